@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <cstdint>
+#include <functional>
+
+#include "color.h"
+
+namespace editor {
+
+// A drawing surface with a retained image, in the manner of a classic picture box.
+//
+// Coordinates are pixels. Pixel (i, j) covers [i, i+1) × [j, j+1): a fractional position
+// names the pixel it falls in. Figures are drawn with both end points included. Everything
+// drawn outside the surface is dropped.
+//
+// The retained image is opaque 32-bit RGB. `BackColor` and an optional background `Picture`
+// make up what `Cls` restores. Colours may be system-colour references; they are resolved
+// when drawn, and `Point` always answers RGB.
+class Surface {
+public:
+    enum class DrawMode { Copy = 13, Invert = 6 };
+    enum class FillStyle { Solid = 0, Transparent = 1 };
+    enum class Box { None, Outline, Filled };  // Line, Line … B, Line … BF
+    enum class Resampling { Nearest, Smooth };
+
+    explicit Surface(int width = 32, int height = 32, ColorValue back = RGB(255, 255, 255));
+
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    // New size; the surface is cleared as by Cls.
+    void Resize(int width, int height);
+
+    ColorValue BackColor() const { return back_; }
+    void SetBackColor(ColorValue c);  // also clears, as Cls
+
+    bool HasPicture() const { return !picture_.isNull(); }
+    const QImage& Picture() const { return picture_; }
+    // Background picture drawn at (0,0) at its natural size over BackColor (alpha blended).
+    // A null image removes it. Earlier drawing is gone.
+    void SetPicture(const QImage& picture);
+
+    void Cls();
+
+    // A copy of the whole retained image (what `Image` gives in a picture box).
+    QImage Image() const { return image_; }
+    // The retained image itself, for showing and for fast reads.
+    const QImage& Pixels() const { return image_; }
+
+    DrawMode GetDrawMode() const { return mode_; }
+    void SetDrawMode(DrawMode m) { mode_ = m; }
+    FillStyle GetFillStyle() const { return fill_style_; }
+    void SetFillStyle(FillStyle s) { fill_style_ = s; }
+    ColorValue FillColor() const { return fill_color_; }
+    void SetFillColor(ColorValue c) { fill_color_ = c; }
+
+    // RGB of the pixel, or -1 outside the surface.
+    std::int64_t Point(double x, double y) const;
+    void PSet(double x, double y, ColorValue c);
+    // A line from (x1,y1) to (x2,y2); with Box::Outline / Box::Filled the rectangle with these
+    // corners. For the "Step(w, h)" form pass (x1 + w, y1 + h).
+    void Line(double x1, double y1, double x2, double y2, ColorValue c, Box box = Box::None);
+    // Ellipse centred at (x, y). Aspect below 1: r is the horizontal radius and r·aspect the
+    // vertical one; otherwise r is vertical and r/aspect horizontal. The sign of the aspect is
+    // ignored. Filled with FillColor when FillStyle is Solid; the outline is drawn in c.
+    void Circle(double x, double y, double r, ColorValue c, double aspect = 1.0);
+    // The region (sx, sy, sw, sh) of picture stretched into (dx, dy, dw, dh) of this surface.
+    // A negative size means the natural size. Parts of the region outside the picture paint
+    // nothing. Alpha in the picture is blended over what is there.
+    void PaintPicture(const QImage& picture, double dx, double dy, double dw = -1,
+                      double dh = -1, double sx = 0, double sy = 0, double sw = -1,
+                      double sh = -1, Resampling resampling = Resampling::Nearest);
+    // Flood fill with FillColor from (x, y) over every 4-connected pixel whose colour equals
+    // `surface` (resolved). Returns false, changing nothing, when (x, y) is outside or not of
+    // that colour.
+    bool FloodFill(int x, int y, ColorValue surface);
+    // Dotted exclusive-or rectangle through the four edges (in any order); drawing it twice
+    // with the same edges restores every pixel.
+    void DrawFocusRect(int left, int top, int right, int bottom);
+
+    // Ask whoever shows this surface to repaint it.
+    void Refresh();
+    void SetRefreshListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+private:
+    void Plot(int x, int y, QRgb rgb);
+    void FillSpan(int x1, int x2, int y, QRgb rgb);
+    template <class Plotter>
+    void ForEllipse(double cx, double cy, double rx, double ry, bool filled, Plotter plot);
+
+    QImage image_;
+    QImage picture_;
+    ColorValue back_;
+    DrawMode mode_ = DrawMode::Copy;
+    FillStyle fill_style_ = FillStyle::Transparent;
+    ColorValue fill_color_ = RGB(0, 0, 0);
+    std::function<void()> listener_;
+};
+
+}  // namespace editor
