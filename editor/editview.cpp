@@ -1,0 +1,45 @@
+#include "editview.h"
+
+#include <cmath>
+
+namespace editor {
+
+void SnapCell(IcoEditor& ed, double x, double y) {
+    ed.CellX = std::int16_t(std::floor(x / kCell) * kCell);
+    ed.CellY = std::int16_t(std::floor(y / kCell) * kCell);
+}
+
+void RedrawEdit(IcoEditor& ed) {
+    ed.picEdit.SetDrawMode(Surface::DrawMode::Copy);
+    for (int y = 0; y < kCanvasSize; ++y) {
+        for (int x = 0; x < kCanvasSize; ++x) {
+            const auto c = ColorValue(ed.picTarget.Point(x, y));
+            ed.picEdit.Line(kCell * x, kCell * y, kCell * x + kCell, kCell * y + kCell, c,
+                            Surface::Box::Filled);
+        }
+    }
+    DrawGrid(ed);
+}
+
+void DrawGrid(IcoEditor& ed) {
+    for (int i = 0; i < kCanvasSize; ++i)
+        ed.picEdit.Line(0, kCell * i, kViewSize, kCell * i, kGridColor);
+    for (int i = 0; i < kCanvasSize; ++i)
+        ed.picEdit.Line(kCell * i, 0, kCell * i, kViewSize, kGridColor);
+    ed.picEdit.Refresh();
+}
+
+void RubberLine(IcoEditor& ed, double x1, double y1, double x2, double y2) {
+    ed.picEdit.SetDrawMode(Surface::DrawMode::Invert);
+    ed.picEdit.Line(x1, y1, x2, y2, 0);
+    ed.picEdit.Refresh();
+}
+
+void RubberRect(IcoEditor& ed, double left, double top, double right, double bottom) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    ed.picEdit.DrawFocusRect(int(std::nearbyint(left)), int(std::nearbyint(top)),
+                             int(std::nearbyint(right)), int(std::nearbyint(bottom)));
+    ed.picEdit.Refresh();
+}
+
+}  // namespace editor

@@ -1,0 +1,275 @@
+#include "surface.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace editor {
+
+namespace {
+
+int PixelOf(double v) { return int(std::floor(v)); }
+
+}  // namespace
+
+Surface::Surface(int width, int height, ColorValue back)
+    : image_(width, height, QImage::Format_RGB32), back_(back) {
+    Cls();
+}
+
+void Surface::Resize(int width, int height) {
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    Cls();
+}
+
+void Surface::SetBackColor(ColorValue c) {
+    back_ = c;
+    Cls();
+}
+
+void Surface::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    Cls();
+}
+
+void Surface::Cls() {
+    image_.fill(ToQRgb(back_));
+    if (!picture_.isNull()) {
+        QPainter p(&image_);
+        p.drawImage(0, 0, picture_);
+    }
+}
+
+std::int64_t Surface::Point(double x, double y) const {
+    const int px = PixelOf(x), py = PixelOf(y);
+    if (!image_.valid(px, py)) return -1;
+    return FromQRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(py))[px]);
+}
+
+void Surface::Plot(int x, int y, QRgb rgb) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+    QRgb& px = reinterpret_cast<QRgb*>(image_.scanLine(y))[x];
+    px = mode_ == DrawMode::Invert ? (~px | 0xff000000u) : rgb;
+}
+
+void Surface::FillSpan(int x1, int x2, int y, QRgb rgb) {
+    if (y < 0 || y >= image_.height()) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, image_.width() - 1);
+    if (x1 > x2) return;
+    QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    if (mode_ == DrawMode::Invert) {
+        for (int x = x1; x <= x2; ++x) row[x] = ~row[x] | 0xff000000u;
+    } else {
+        std::fill(row + x1, row + x2 + 1, rgb);
+    }
+}
+
+void Surface::PSet(double x, double y, ColorValue c) { Plot(PixelOf(x), PixelOf(y), ToQRgb(c)); }
+
+void Surface::Line(double x1, double y1, double x2, double y2, ColorValue c, Box box) {
+    const QRgb rgb = ToQRgb(c);
+    int ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
+    if (box == Box::None && (ax > bx || (ax == bx && ay > by))) {
+        // Always from the same end, so a line covers the same pixels whichever way it was given.
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    if (box != Box::None) {
+        if (ax > bx) std::swap(ax, bx);
+        if (ay > by) std::swap(ay, by);
+        if (box == Box::Filled) {
+            for (int y = ay; y <= by; ++y) FillSpan(ax, bx, y, rgb);
+            return;
+        }
+        // Each pixel of the outline exactly once, so that an inverted box can be undrawn.
+        FillSpan(ax, bx, ay, rgb);
+        if (by > ay) FillSpan(ax, bx, by, rgb);
+        for (int y = ay + 1; y < by; ++y) {
+            Plot(ax, y, rgb);
+            if (bx > ax) Plot(bx, y, rgb);
+        }
+        return;
+    }
+    // Bresenham, both ends included.
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        Plot(ax, ay, rgb);
+        if (ax == bx && ay == by) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            ax += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            ay += sy;
+        }
+    }
+}
+
+// The outline is the ellipse traced finely enough to touch every pixel it passes, each pixel
+// once (so an inverted ellipse can be undrawn); pixel (i, j) stands at the point (i, j). The
+// inside of each row runs between that row's outermost outline pixels.
+void Surface::Circle(double x, double y, double r, ColorValue c, double aspect) {
+    r = std::abs(r);
+    aspect = std::abs(aspect);
+    const double rx = aspect < 1.0 ? r : r / aspect;
+    const double ry = aspect < 1.0 ? r * aspect : r;
+    const int top = int(std::floor(y - ry + 0.5)), rows = int(std::floor(y + ry + 0.5)) - top + 1;
+    std::vector<int> lo(rows, INT32_MAX), hi(rows, INT32_MIN);
+    std::vector<std::pair<int, int>> outline;
+    const int steps = 8 * (int(std::ceil(rx + ry)) + 1);
+    int last_i = INT32_MIN, last_j = INT32_MIN;
+    for (int k = 0; k < steps; ++k) {
+        const double t = 2.0 * M_PI * k / steps;
+        const int i = int(std::floor(x + rx * std::cos(t) + 0.5));
+        const int j = int(std::floor(y + ry * std::sin(t) + 0.5));
+        if (i == last_i && j == last_j) continue;
+        last_i = i;
+        last_j = j;
+        const int row = std::clamp(j - top, 0, rows - 1);
+        lo[row] = std::min(lo[row], i);
+        hi[row] = std::max(hi[row], i);
+        outline.emplace_back(i, j);
+    }
+    std::sort(outline.begin(), outline.end(),
+              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    outline.erase(std::unique(outline.begin(), outline.end()), outline.end());
+    if (fill_style_ == FillStyle::Solid) {
+        const QRgb fill = ToQRgb(fill_color_);
+        std::size_t o = 0;
+        for (int row = 0; row < rows; ++row) {
+            const int j = top + row;
+            while (o < outline.size() && outline[o].second < j) ++o;
+            std::size_t e = o;
+            while (e < outline.size() && outline[e].second == j) ++e;
+            // Between consecutive outline pixels of the row, skipping the outline itself.
+            int from = lo[row] + 1;
+            for (std::size_t p = o; p < e; ++p) {
+                if (outline[p].first > from) FillSpan(from, outline[p].first - 1, j, fill);
+                from = std::max(from, outline[p].first + 1);
+            }
+            if (hi[row] > from) FillSpan(from, hi[row] - 1, j, fill);
+        }
+    }
+    const QRgb line = ToQRgb(c);
+    for (auto [i, j] : outline) Plot(i, j, line);
+}
+
+void Surface::PaintPicture(const QImage& picture, double dx, double dy, double dw, double dh,
+                           double sx, double sy, double sw, double sh, Resampling resampling) {
+    if (picture.isNull()) return;
+    if (sw < 0) sw = picture.width();
+    if (sh < 0) sh = picture.height();
+    if (dw < 0) dw = sw;
+    if (dh < 0) dh = sh;
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+
+    if (resampling == Resampling::Smooth) {
+        // Only the part of the source region that lies on the picture carries content; the
+        // destination shrinks with it.
+        const QRectF src(sx, sy, sw, sh);
+        const QRectF on = src.intersected(QRectF(picture.rect()));
+        if (on.isEmpty()) return;
+        const double kx = dw / sw, ky = dh / sh;
+        const QRectF dst(dx + (on.x() - sx) * kx, dy + (on.y() - sy) * ky, on.width() * kx,
+                         on.height() * ky);
+        QPainter p(&image_);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(dst, picture, on);
+        return;
+    }
+    // Nearest neighbour: every destination pixel whose centre lies in the destination takes the
+    // source pixel under the matching point, when that point is on the picture.
+    const QImage src = picture.format() == QImage::Format_ARGB32 ||
+                               picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_ARGB32);
+    const int i0 = std::max(0, int(std::ceil(dx - 0.5))), j0 = std::max(0, int(std::ceil(dy - 0.5)));
+    const int i1 = std::min(Width() - 1, int(std::ceil(dx + dw - 0.5)) - 1);
+    const int j1 = std::min(Height() - 1, int(std::ceil(dy + dh - 0.5)) - 1);
+    const bool alpha = src.hasAlphaChannel();
+    for (int j = j0; j <= j1; ++j) {
+        const int v = PixelOf(sy + (j + 0.5 - dy) * sh / dh);
+        if (v < 0 || v >= src.height()) continue;
+        const QRgb* srow = reinterpret_cast<const QRgb*>(src.constScanLine(v));
+        for (int i = i0; i <= i1; ++i) {
+            const int u = PixelOf(sx + (i + 0.5 - dx) * sw / dw);
+            if (u < 0 || u >= src.width()) continue;
+            QRgb s = srow[u];
+            if (alpha && qAlpha(s) < 255) {
+                const QRgb d = image_.pixel(i, j);
+                const int a = qAlpha(s);
+                s = qRgb((qRed(s) * a + qRed(d) * (255 - a)) / 255,
+                         (qGreen(s) * a + qGreen(d) * (255 - a)) / 255,
+                         (qBlue(s) * a + qBlue(d) * (255 - a)) / 255);
+            }
+            Plot(i, j, s | 0xff000000u);
+        }
+    }
+}
+
+bool Surface::FloodFill(int x, int y, ColorValue surface) {
+    if (!image_.valid(x, y)) return false;
+    const QRgb target = ToQRgb(surface) & 0xffffffu;
+    auto at = [&](int i, int j) -> QRgb& { return reinterpret_cast<QRgb*>(image_.scanLine(j))[i]; };
+    if ((at(x, y) & 0xffffffu) != target) return false;
+    const QRgb fill = ToQRgb(fill_color_);
+    const int w = Width(), h = Height();
+    // Visited marks keep a fill with the colour already there from running forever.
+    std::vector<unsigned char> seen(std::size_t(w) * std::size_t(h), 0);
+    auto open = [&](int i, int j) {
+        return !seen[std::size_t(j) * w + i] && (at(i, j) & 0xffffffu) == target;
+    };
+    std::vector<std::pair<int, int>> stack{{x, y}};
+    while (!stack.empty()) {
+        auto [sx, sy] = stack.back();
+        stack.pop_back();
+        if (!open(sx, sy)) continue;
+        int l = sx, r = sx;
+        while (l > 0 && open(l - 1, sy)) --l;
+        while (r < w - 1 && open(r + 1, sy)) ++r;
+        for (int i = l; i <= r; ++i) {
+            seen[std::size_t(sy) * w + i] = 1;
+            at(i, sy) = fill;
+        }
+        for (int ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= h) continue;
+            for (int i = l; i <= r; ++i) {
+                if (open(i, ny) && (i == l || !open(i - 1, ny))) stack.emplace_back(i, ny);
+            }
+        }
+    }
+    return true;
+}
+
+void Surface::DrawFocusRect(int left, int top, int right, int bottom) {
+    const int l = std::min(left, right), r = std::max(left, right);
+    const int t = std::min(top, bottom), b = std::max(top, bottom);
+    const DrawMode saved = mode_;
+    mode_ = DrawMode::Invert;
+    // Every other pixel along the outline, each once.
+    auto dot = [&](int i, int j) {
+        if (((i + j) & 1) == 0) Plot(i, j, 0);
+    };
+    for (int i = l; i <= r; ++i) {
+        dot(i, t);
+        if (b > t) dot(i, b);
+    }
+    for (int j = t + 1; j < b; ++j) {
+        dot(l, j);
+        if (r > l) dot(r, j);
+    }
+    mode_ = saved;
+}
+
+void Surface::Refresh() {
+    if (listener_) listener_();
+}
+
+}  // namespace editor

@@ -86,8 +86,6 @@ public:
 private:
     void Plot(int x, int y, QRgb rgb);
     void FillSpan(int x1, int x2, int y, QRgb rgb);
-    template <class Plotter>
-    void ForEllipse(double cx, double cy, double rx, double ry, bool filled, Plotter plot);
 
     QImage image_;
     QImage picture_;

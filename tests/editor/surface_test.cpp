@@ -1,0 +1,194 @@
+#include "editor/surface.h"
+
+#include <gtest/gtest.h>
+
+#include "support/grid.h"
+
+using editor::ColorValue;
+using editor::RGB;
+using editor::Surface;
+using testing_support::Grid;
+using Rows = std::vector<std::string>;
+
+namespace {
+
+constexpr ColorValue W = RGB(255, 255, 255), K = RGB(0, 0, 0), R = RGB(255, 0, 0),
+                     B = RGB(0, 0, 255);
+const std::map<ColorValue, char> kLegend{{W, '.'}, {K, '#'}, {R, 'r'}, {B, 'b'}};
+
+Rows Pic(const Surface& s) { return Grid(s, kLegend); }
+
+TEST(Surface, SystemColoursResolveWhenDrawnAndPointAnswersRgb) {
+    Surface s(2, 1, editor::kInactiveTitleBar);
+    EXPECT_EQ(s.Point(0, 0), RGB(191, 205, 219));
+    s.PSet(1, 0, editor::kButtonFace);
+    EXPECT_EQ(s.Point(1, 0), RGB(240, 240, 240));
+    EXPECT_EQ(editor::ResolveRGB(editor::kButtonShadow), RGB(160, 160, 160));
+    EXPECT_EQ(editor::ResolveRGB(editor::kWindow), RGB(255, 255, 255));
+}
+
+TEST(Surface, PointIsMinusOneOutsideAndPSetIsClipped) {
+    Surface s(3, 3);
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{-1, 0}, {0, -0.5}, {3, 0}, {0, 3}})
+        EXPECT_EQ(s.Point(x, y), -1) << x << "," << y;
+    s.PSet(-1, 1, K);
+    s.PSet(3, 1, K);
+    s.PSet(1.9, 1.2, R);  // a fractional position names the pixel it falls in
+    EXPECT_EQ(Pic(s), (Rows{"...", ".r.", "..."}));
+}
+
+TEST(Surface, BackColorAndPictureMakeUpWhatClsRestores) {
+    Surface s(3, 2);
+    QImage pic(2, 1, QImage::Format_ARGB32);
+    pic.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    pic.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: the back colour shows through
+    s.SetBackColor(B);
+    EXPECT_EQ(Pic(s), (Rows{"bbb", "bbb"}));
+    s.SetPicture(pic);
+    EXPECT_EQ(Pic(s), (Rows{"rbb", "bbb"}));
+    s.PSet(2, 1, K);
+    s.Cls();
+    EXPECT_EQ(Pic(s), (Rows{"rbb", "bbb"}));
+    s.SetBackColor(W);  // setting the colour clears, keeping the picture
+    EXPECT_EQ(Pic(s), (Rows{"r..", "..."}));
+    s.SetPicture(QImage());
+    EXPECT_EQ(Pic(s), (Rows{"...", "..."}));
+}
+
+TEST(Surface, LinesAndBoxesIncludeBothCornersInAnyOrder) {
+    struct Case {
+        double x1, y1, x2, y2;
+        Surface::Box box;
+        Rows want;
+    };
+    const std::vector<Case> cases{
+        {0, 0, 4, 2, Surface::Box::None, {"#....", ".##..", "...##"}},
+        {4, 2, 0, 0, Surface::Box::None, {"#....", ".##..", "...##"}},
+        {1, 0, 1, 2, Surface::Box::None, {".#...", ".#...", ".#..."}},
+        {3, 2, 0, 0, Surface::Box::Outline, {"####.", "#..#.", "####."}},
+        {1, 2, 3, 0, Surface::Box::Filled, {".###.", ".###.", ".###."}},
+        {2, 1, 2, 1, Surface::Box::Outline, {".....", "..#..", "....."}},
+        {-3, 1, 9, 1, Surface::Box::None, {".....", "#####", "....."}},
+    };
+    for (const auto& c : cases) {
+        Surface s(5, 3);
+        s.Line(c.x1, c.y1, c.x2, c.y2, K, c.box);
+        EXPECT_EQ(Pic(s), c.want) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+    }
+}
+
+TEST(Surface, CircleAspectPicksTheLongAxisAndFillsWhenSolid) {
+    Surface s(9, 5);
+    s.Circle(4, 2, 4, K, 0.5);  // aspect below 1: 4 across, 2 down
+    EXPECT_EQ(Pic(s), (Rows{"..#####..", ".#.....#.", "#.......#", ".#.....#.", "..#####.."}));
+
+    Surface t(5, 9);
+    t.SetFillStyle(Surface::FillStyle::Solid);
+    t.SetFillColor(R);
+    t.Circle(2, 4, 4, K, 2.0);  // aspect 2: 4 down, 2 across
+    EXPECT_EQ(Pic(t), (Rows{"..#..", ".#r#.", ".#r#.", "#rrr#", "#rrr#", "#rrr#", ".#r#.",
+                            ".#r#.", "..#.."}));
+
+    Surface u(5, 9);
+    u.Circle(2, 4, 4, K, -2.0);  // the sign of the aspect does not matter
+    t.SetFillStyle(Surface::FillStyle::Transparent);
+    t.Cls();
+    t.Circle(2, 4, 4, K, 2.0);
+    EXPECT_EQ(Pic(u), Pic(t));
+}
+
+TEST(Surface, CircleOfRadiusZeroIsOnePixel) {
+    Surface s(3, 3);
+    s.Circle(1, 1, 0, K);
+    EXPECT_EQ(Pic(s), (Rows{"...", ".#.", "..."}));
+}
+
+TEST(Surface, InvertedFiguresDrawnTwiceRestoreThePixels) {
+    Surface s(16, 16);
+    for (int i = 0; i < 16; ++i) s.PSet(i, (i * 7) % 16, RGB(i * 9, 100, 200 - i));
+    const QImage before = s.Image();
+    s.SetDrawMode(Surface::DrawMode::Invert);
+    auto figures = [&] {
+        s.Line(1, 2, 14, 9, 0);
+        s.Line(3, 3, 3, 3, 0);
+        s.Line(12, 1, 2, 13, 0, Surface::Box::Outline);
+        s.Line(5, 5, 9, 7, 0, Surface::Box::Filled);
+        s.Circle(8, 8, 6, 0, 0.4);
+        s.Circle(8, 8, 0, 0, 1);
+    };
+    figures();
+    EXPECT_NE(s.Image(), before);
+    EXPECT_EQ(s.Point(1, 2), K) << "white inverted is black";
+    figures();
+    EXPECT_EQ(s.Image(), before);
+}
+
+TEST(Surface, FocusRectIsDottedAndDrawingItTwiceRestores) {
+    Surface s(6, 5);
+    s.DrawFocusRect(5, 4, 0, 0);  // edges in any order
+    EXPECT_EQ(Pic(s), (Rows{"#.#.#.", ".....#", "#.....", ".....#", "#.#.#."}));
+    s.DrawFocusRect(5, 4, 0, 0);
+    EXPECT_EQ(Pic(s), (Rows{"......", "......", "......", "......", "......"}));
+}
+
+TEST(Surface, FloodFillTakesOnlyConnectedPixelsOfThatColour) {
+    Surface s(6, 4);
+    s.Line(2, 0, 2, 3, K);
+    s.PSet(0, 3, R);
+    s.PSet(4, 1, B);
+    s.SetFillStyle(Surface::FillStyle::Solid);
+    s.SetFillColor(R);
+    EXPECT_TRUE(s.FloodFill(5, 0, W));
+    EXPECT_EQ(Pic(s), (Rows{"..#rrr", "..#rbr", "..#rrr", "r.#rrr"}));
+    EXPECT_FALSE(s.FloodFill(0, 0, K)) << "start pixel not of the given colour";
+    EXPECT_FALSE(s.FloodFill(6, 0, W));
+    EXPECT_EQ(Pic(s), (Rows{"..#rrr", "..#rbr", "..#rrr", "r.#rrr"}));
+    s.SetFillColor(W);  // filling with the colour already there ends and changes nothing
+    EXPECT_TRUE(s.FloodFill(0, 0, W));
+    EXPECT_EQ(Pic(s), (Rows{"..#rrr", "..#rbr", "..#rrr", "r.#rrr"}));
+}
+
+TEST(Surface, FloodFillResolvesSystemColours) {
+    Surface s(2, 1, editor::kInactiveTitleBar);
+    s.SetFillColor(editor::kButtonFace);
+    EXPECT_TRUE(s.FloodFill(0, 0, editor::kInactiveTitleBar));
+    EXPECT_EQ(s.Point(1, 0), RGB(240, 240, 240));
+}
+
+QImage Checker4() {
+    QImage p(4, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) p.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(255, 0, 0));
+    return p;
+}
+
+TEST(Surface, PaintPictureStretchesARegionNearestNeighbour) {
+    Surface s(8, 4);
+    s.PaintPicture(Checker4(), 0, 0, 8, 4, 1, 1, 2, 2);  // 2×2 region to 8×4
+    EXPECT_EQ(Pic(s), (Rows{"rrrr####", "rrrr####", "####rrrr", "####rrrr"}));
+    Surface t(6, 6);
+    t.PaintPicture(Checker4(), 1, 1);  // natural size
+    EXPECT_EQ(Pic(t), (Rows{"......", ".r#r#.", ".#r#r.", ".r#r#.", ".#r#r.", "......"}));
+}
+
+TEST(Surface, PaintPictureRegionOutsideThePicturePaintsNothingThere) {
+    Surface s(4, 4);
+    s.SetBackColor(B);
+    // A source square of side 4 starting one row above a 4×2 picture: band, picture, band.
+    QImage pic(4, 2, QImage::Format_RGB32);
+    pic.fill(qRgb(255, 0, 0));
+    s.PaintPicture(pic, 0, 0, 4, 4, 0, -1, 4, 4);
+    EXPECT_EQ(Pic(s), (Rows{"bbbb", "rrrr", "rrrr", "bbbb"}));
+}
+
+TEST(Surface, RefreshNotifiesWhoeverShowsTheSurface) {
+    Surface s(1, 1);
+    int calls = 0;
+    s.SetRefreshListener([&] { ++calls; });
+    s.PSet(0, 0, K);
+    EXPECT_EQ(calls, 0);
+    s.Refresh();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

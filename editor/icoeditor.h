@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointF>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "color.h"
+#include "surface.h"
+
+namespace editor {
+
+constexpr int kCanvasSize = 32;  // the icon is 32×32 pixels
+constexpr int kCell = 12;        // one canvas pixel is a 12×12 cell of the edit view
+constexpr int kViewSize = kCanvasSize * kCell;  // 384: the edit view's drawing area
+
+// The editor's document and working state: the canvas, the edit view, the hidden surfaces and
+// the values the tools share. The window owns one; tests and benchmarks build their own.
+struct IcoEditor {
+    IcoEditor();
+
+    std::int16_t ToolNo = 1;      // current tool, 1..10
+    std::int16_t UndoCount = 0;   // snapshots held
+    ColorValue DrawColor = 0;     // colour of the press or release being handled
+    QPointF StartPt, EndPt;       // shape anchor and moving end, edit-view pixels
+    ColorValue TransColor = kInactiveTitleBar;  // the key colour, transparent in saved icons
+    std::array<ColorValue, 16> PalColors{};     // the palette, filled by the window's layout
+    std::int16_t CellX = 0, CellY = 0;          // origin of the cell last snapped to
+
+    Surface picTarget{kCanvasSize, kCanvasSize};  // the canvas: the document itself
+    Surface picEdit{kViewSize, kViewSize};        // the magnified edit view
+    Surface picLarge{kCanvasSize, kCanvasSize};   // scratch of enlarge and shrink, never cleared
+    // Snapshot slots; slot 0 always exists, the others come and go with the history.
+    std::vector<std::unique_ptr<Surface>> picUndo;
+
+    // Puts the surfaces into their start-up state: white canvas and scratch surfaces, one empty
+    // snapshot slot, the key colour.
+    void InitSurfaces();
+};
+
+}  // namespace editor
