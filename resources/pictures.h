@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The button pictures: SVG drawings compiled into the binary, named without folder or extension
+// ("tool_pencil", "save_on", ...).
+namespace resources {
+
+// Every picture there is.
+QStringList Names();
+
+// The pictures of the tool buttons imgTool(0..10), in button order; the last is Undo.
+QStringList ToolNames();
+
+// The resource path of a picture (":/pictures/<name>.svg"); empty when there is no such picture.
+QString Path(const QString& name);
+
+// The size the picture is drawn for, in logical pixels: 32×32, the save button 43×23.
+// Empty when there is no such picture.
+QSize NaturalSize(const QString& name);
+
+// The picture drawn afresh at logicalSize × devicePixelRatio device pixels and tagged with that
+// ratio, so it stays sharp on dense screens. Its aspect is kept, centred on a transparent
+// background. Null when there is no such picture or the size is empty.
+QPixmap Picture(const QString& name, QSize logicalSize, qreal devicePixelRatio = 1.0);
+
+// The picture as an icon, drawn at its natural size at 1× and 2× and at the usual icon sizes.
+// Null when there is no such picture.
+QIcon Icon(const QString& name);
+
+}  // namespace resources

@@ -1,0 +1,213 @@
+#include "resources/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSvgRenderer>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// Readable parameter names in test output.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+
+namespace {
+
+// QPixmap needs a GUI application; the offscreen platform is enough.
+class GuiEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "pictures_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kGui =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+QImage Render(const QString& name, QSize size, qreal ratio = 1.0) {
+    return resources::Picture(name, size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect VisibleBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+int VisiblePixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) ++count;
+    return count;
+}
+
+std::string TestName(const ::testing::TestParamInfo<QString>& info) {
+    return info.param.toStdString();
+}
+
+class EveryPicture : public ::testing::TestWithParam<QString> {};
+
+TEST_P(EveryPicture, IsAValidSvgInTheResources) {
+    const QString path = resources::Path(GetParam());
+    ASSERT_FALSE(path.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().trimmed().startsWith("<svg"));
+    QSvgRenderer renderer(path);
+    ASSERT_TRUE(renderer.isValid());
+    EXPECT_EQ(resources::NaturalSize(GetParam()), renderer.defaultSize());
+}
+
+TEST_P(EveryPicture, DrawsAVisiblePictureAtOneAndTwoTimes) {
+    const QSize logical(32, 32);
+    QRect boundsAtOne;
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QPixmap pixmap = resources::Picture(GetParam(), logical, ratio);
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), logical * ratio);
+        EXPECT_EQ(pixmap.devicePixelRatio(), ratio);
+        EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(logical));
+
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        // More than a speck: a drawing lost outside its view box leaves next to nothing.
+        EXPECT_GT(VisiblePixels(image), image.width() * image.height() / 20);
+
+        const QRect bounds = VisibleBounds(image);
+        if (ratio == 1.0) {
+            boundsAtOne = bounds;
+        } else {
+            // The dense picture is the same drawing, not shifted or cropped.
+            const QRect expected(boundsAtOne.topLeft() * 2, boundsAtOne.size() * 2);
+            EXPECT_LE((bounds.topLeft() - expected.topLeft()).manhattanLength(), 2);
+            EXPECT_LE((bounds.bottomRight() - expected.bottomRight()).manhattanLength(), 2);
+        }
+    }
+}
+
+TEST_P(EveryPicture, IconOffersTheNaturalSizeAtOneAndTwoTimes) {
+    const QIcon icon = resources::Icon(GetParam());
+    ASSERT_FALSE(icon.isNull());
+    const QSize natural = resources::NaturalSize(GetParam());
+    EXPECT_TRUE(icon.availableSizes().contains(natural));
+    EXPECT_TRUE(icon.availableSizes().contains(natural * 2));
+    EXPECT_FALSE(icon.pixmap(natural).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, EveryPicture, ::testing::ValuesIn(resources::Names()), TestName);
+
+TEST(PictureList, MatchesTheFilesInTheResources) {
+    const QStringList names = resources::Names();
+    QStringList files;
+    for (const QString& file : QDir(":/pictures").entryList(QDir::Files))
+        files << file.chopped(4);  // without ".svg"
+    files.sort();
+    QStringList sortedNames = names;
+    sortedNames.sort();
+    EXPECT_EQ(sortedNames, files);
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
+}
+
+TEST(PictureList, HasOneToolPictureForEachToolButton) {
+    const QStringList tools = resources::ToolNames();
+    ASSERT_EQ(tools.size(), 11);  // ten tools and Undo
+    EXPECT_EQ(tools.first(), "tool_pencil");
+    EXPECT_EQ(tools.last(), "tool_undo");
+    for (const QString& tool : tools)
+        EXPECT_TRUE(resources::Names().contains(tool)) << tool.toStdString();
+}
+
+TEST(Picture, UnknownNamesGiveNothing) {
+    for (const QString& name :
+         {QString(), QString("nothing"), QString("tool_pencil.svg"),
+          QString("../pictures/tool_pencil"), QString(":/pictures/tool_pencil.svg")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(resources::Path(name).isEmpty());
+        EXPECT_TRUE(resources::NaturalSize(name).isEmpty());
+        EXPECT_TRUE(resources::Picture(name, QSize(32, 32)).isNull());
+        EXPECT_TRUE(resources::Icon(name).isNull());
+    }
+}
+
+TEST(Picture, EmptySizeGivesNothing) {
+    EXPECT_TRUE(resources::Picture("tool_pencil", QSize(0, 32)).isNull());
+    EXPECT_TRUE(resources::Picture("tool_pencil", QSize(32, 32), 0.0).isNull());
+}
+
+TEST(Picture, HotPicturesDifferFromNormalOnes) {
+    const struct {
+        const char* normal;
+        const char* hot;
+    } pairs[] = {{"save_off", "save_on"}, {"close_off", "close_on"}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.hot);
+        const QSize size = resources::NaturalSize(pair.normal);
+        ASSERT_EQ(resources::NaturalSize(pair.hot), size);
+        EXPECT_NE(Render(pair.normal, size), Render(pair.hot, size));
+    }
+}
+
+TEST(Picture, SaveButtonHasItsOwnShape) {
+    EXPECT_EQ(resources::NaturalSize("save_off"), QSize(43, 23));
+    EXPECT_EQ(resources::NaturalSize("tool_pencil"), QSize(32, 32));
+    // Asked for a square, the wide picture keeps its aspect and sits in the middle.
+    const QImage square = Render("save_off", QSize(86, 86));
+    const QRect bounds = VisibleBounds(square);
+    EXPECT_GE(bounds.top(), (86 - 46) / 2);
+    EXPECT_LE(bounds.bottom(), (86 + 46) / 2);
+    EXPECT_GT(bounds.width(), 60);
+}
+
+// Pictures made only of upright shapes on the pixel grid: any partly covered pixel is a blurred
+// edge.
+TEST(Picture, GridAlignedPicturesHaveNoBlurredEdges) {
+    for (const char* name :
+         {"tool_rect", "tool_rectfill", "tool_dither_red_yellow", "tool_dither_red_face"}) {
+        for (qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(ratio));
+            const QImage image = Render(name, QSize(32, 32), ratio);
+            int blurred = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int alpha = qAlpha(image.pixel(x, y));
+                    if (alpha != 0 && alpha != 255) ++blurred;
+                }
+            EXPECT_EQ(blurred, 0);
+        }
+    }
+}
+
+// The dither buttons show the very colours their tools paint, red in the first cell.
+TEST(Picture, DitherPicturesShowTheirToolsColours) {
+    const struct {
+        const char* name;
+        QRgb second;
+    } cases[] = {{"tool_dither_red_yellow", qRgb(255, 255, 0)},
+                 {"tool_dither_red_face", qRgb(240, 240, 240)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = Render(c.name, QSize(32, 32));
+        // Cells are 4 pixels wide from (4, 4); sample their middles.
+        EXPECT_EQ(image.pixel(6, 6), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(10, 6), c.second);
+        EXPECT_EQ(image.pixel(6, 10), c.second);
+        EXPECT_EQ(image.pixel(10, 10), qRgb(255, 0, 0));
+    }
+}
+
+}  // namespace
