@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRgb>
+#include <QString>
+
+namespace files {
+
+// A Windows icon file holding the 32x32 image as its only entry: a 32-bit BGRA colour bitmap
+// followed by the 1-bit AND mask. Pixels whose RGB equals keyRgb (alpha ignored on both sides)
+// are transparent: mask bit 1, colour black with alpha 0. Every other pixel keeps its colour
+// with alpha 255 and mask bit 0, so readers that use either the alpha or the mask agree.
+// An image that is not 32x32 gives an empty array.
+QByteArray EncodeIcon(const QImage& image32, QRgb keyRgb);
+
+// Writes EncodeIcon's bytes to path through QSaveFile, so an existing file is replaced only by
+// a complete new one. On failure returns false, leaves any earlier file as it was and, when
+// asked, puts a readable reason in *error.
+bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error = nullptr);
+
+}  // namespace files

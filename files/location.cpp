@@ -1,0 +1,40 @@
+#include "files/location.h"
+
+namespace files {
+
+namespace {
+
+QString DropQuotes(QString text) {
+    if (text.startsWith(u'"')) text.remove(0, 1);
+    if (text.endsWith(u'"')) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+DocumentLocation SplitPath(const QString& path) {
+    const QString text = DropQuotes(path);
+    const qsizetype slash = text.lastIndexOf(u'/');
+    if (slash < 0) return {QString(), text};
+    return {text.left(slash), text.mid(slash + 1)};
+}
+
+QString JoinPath(const QString& TgtPath, const QString& TgtFile) {
+    return TgtPath + u'/' + TgtFile;
+}
+
+QString CommandLinePath(const QStringList& args, const QString& currentDir) {
+    const QString text = args.join(u' ');
+    const QString path = DropQuotes(text);
+    if (path.isEmpty()) return QString();
+    if (path.startsWith(u'/')) return text;
+    if (currentDir.endsWith(u'/')) return currentDir + path;
+    return currentDir + u'/' + path;
+}
+
+QString ImageKind(const QString& TgtFile) {
+    const qsizetype dot = TgtFile.lastIndexOf(u'.');
+    return (dot < 0 ? TgtFile : TgtFile.mid(dot + 1)).toLower();
+}
+
+}  // namespace files

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace files {
+
+// Where the current document lives: its folder and its file name, kept exactly as given.
+struct DocumentLocation {
+    QString TgtPath;
+    QString TgtFile;
+};
+
+// Drops one leading and one trailing double quote, then splits at the last '/'. Nothing else
+// changes: no check that the file exists, no clean-up, no change of case. "/a.ico" gives an
+// empty TgtPath, so that JoinPath gives the same path back.
+DocumentLocation SplitPath(const QString& path);
+
+// The full path of a document: TgtPath + "/" + TgtFile.
+QString JoinPath(const QString& TgtPath, const QString& TgtFile);
+
+// The command line as one path: the arguments after the program name joined with single
+// spaces (a name with spaces may arrive unquoted in pieces). A relative path is made absolute
+// against currentDir, since JoinPath would otherwise place it at the root. An absolute path
+// is returned as it came, quotes included; no arguments give an empty text.
+QString CommandLinePath(const QStringList& args, const QString& currentDir);
+
+// The kind of a picture file: the text after the last "." of its name in lower case, the whole
+// name in lower case when it has no dot ("Photo.JPG" -> "jpg", "bmp" -> "bmp").
+QString ImageKind(const QString& TgtFile);
+
+}  // namespace files

@@ -1,0 +1,326 @@
+#include "files/icowriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "files/icoreader.h"
+#include "icofixture.h"
+
+namespace files {
+namespace {
+
+using files_test::Get16;
+using files_test::Get32;
+
+const QRgb kKey = qRgb(191, 205, 219);  // the editor's key colour
+constexpr int kColors = 22 + 40;            // colour rows, bottom row first
+constexpr int kMask = kColors + 32 * 32 * 4;  // AND mask rows, bottom row first
+constexpr int kFileSize = kMask + 32 * 4;
+
+// A canvas in which every pixel differs from its neighbours, with key pixels where the art
+// has a '.'; the art is repeated over the 32x32 canvas.
+QImage Canvas(const files_test::Art& art = {"..x.", "x.xx", "xxxx", "x..x"}) {
+    QImage image(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const char c = art[std::size_t(y) % art.size()][std::size_t(x) % art[0].size()];
+            image.setPixel(x, y, c == '.' ? kKey : qRgb(x * 8, y * 8, 255 - x - y));
+        }
+    }
+    return image;
+}
+
+QImage Filled(QRgb color) {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+bool MaskBit(const QByteArray& ico, int x, int y) {
+    const int row = kMask + (31 - y) * 4;
+    return (quint8(ico[row + x / 8]) >> (7 - x % 8)) & 1;
+}
+QRgb StoredColor(const QByteArray& ico, int x, int y) {
+    const int at = kColors + ((31 - y) * 32 + x) * 4;
+    return qRgba(quint8(ico[at + 2]), quint8(ico[at + 1]), quint8(ico[at]), quint8(ico[at + 3]));
+}
+
+TEST(EncodeIcon, WritesOne32x32EntryWithA32BitBitmapAndAMask) {
+    const QByteArray ico = EncodeIcon(Canvas(), kKey);
+    ASSERT_EQ(ico.size(), kFileSize);
+    struct Field {
+        const char* name;
+        int at;
+        int width;
+        quint32 value;
+    };
+    const Field fields[] = {
+        {"reserved", 0, 2, 0},
+        {"type icon", 2, 2, 1},
+        {"image count", 4, 2, 1},
+        {"entry width", 6, 1, 32},
+        {"entry height", 7, 1, 32},
+        {"entry colours", 8, 1, 0},
+        {"entry reserved", 9, 1, 0},
+        {"entry planes", 10, 2, 1},
+        {"entry bit count", 12, 2, 32},
+        {"entry bytes", 14, 4, quint32(kFileSize - 22)},
+        {"entry offset", 18, 4, 22},
+        {"header size", 22, 4, 40},
+        {"bitmap width", 26, 4, 32},
+        {"bitmap height, colour and mask", 30, 4, 64},
+        {"planes", 34, 2, 1},
+        {"bit count", 36, 2, 32},
+        {"compression", 38, 4, 0},
+        {"image size", 42, 4, quint32(kFileSize - kColors)},
+        {"x resolution", 46, 4, 0},
+        {"y resolution", 50, 4, 0},
+        {"colours used", 54, 4, 0},
+        {"colours important", 58, 4, 0},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        const quint32 got = f.width == 1   ? quint8(ico[f.at])
+                            : f.width == 2 ? Get16(ico, f.at)
+                                           : Get32(ico, f.at);
+        EXPECT_EQ(got, f.value);
+    }
+}
+
+TEST(EncodeIcon, StoresRowsBottomUpInBgraWithTheMaskMostSignificantBitFirst) {
+    QImage image = Filled(qRgb(0, 0, 0));
+    image.setPixel(0, 0, qRgb(1, 2, 3));
+    image.setPixel(31, 0, qRgb(4, 5, 6));
+    image.setPixel(0, 31, qRgb(7, 8, 9));
+    image.setPixel(1, 0, kKey);
+    image.setPixel(30, 31, kKey);
+    const QByteArray ico = EncodeIcon(image, kKey);
+    ASSERT_EQ(ico.size(), kFileSize);
+
+    // The top-left pixel is in the last colour row, blue first.
+    EXPECT_EQ(ico.mid(kColors + 31 * 32 * 4, 4), QByteArray("\x03\x02\x01\xff", 4));
+    EXPECT_EQ(ico.mid(kColors + (31 * 32 + 31) * 4, 4), QByteArray("\x06\x05\x04\xff", 4));
+    EXPECT_EQ(ico.mid(kColors, 4), QByteArray("\x09\x08\x07\xff", 4));
+    EXPECT_EQ(ico.mid(kColors + (31 * 32 + 1) * 4, 4), QByteArray(4, '\0'));
+
+    QByteArray mask(32 * 4, '\0');
+    mask[3] = char(0x02);           // (30, 31): first mask row, fourth byte, bit 1
+    mask[31 * 4] = char(0x40);      // (1, 0): last mask row, first byte, bit 6
+    EXPECT_EQ(ico.mid(kMask).toHex(), mask.toHex());
+}
+
+TEST(EncodeIcon, KeyPixelsAreMaskedBlackWithZeroAlphaAndTheRestOpaque) {
+    const QImage canvas = Canvas();
+    const QByteArray ico = EncodeIcon(canvas, kKey);
+    ASSERT_EQ(ico.size(), kFileSize);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = canvas.pixel(x, y);
+            if (pixel == kKey) {
+                ASSERT_TRUE(MaskBit(ico, x, y)) << x << "," << y;
+                ASSERT_EQ(StoredColor(ico, x, y), 0u) << x << "," << y;
+            } else {
+                ASSERT_FALSE(MaskBit(ico, x, y)) << x << "," << y;
+                ASSERT_EQ(StoredColor(ico, x, y), pixel | 0xff000000u) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(EncodeIcon, ComparesRgbOnly) {
+    struct Case {
+        const char* name;
+        QRgb pixel;
+        QRgb key;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"same colour", kKey, kKey, true},
+        {"key given without alpha", kKey, kKey & 0x00ffffffu, true},
+        {"blue one less", qRgb(191, 205, 218), kKey, false},
+        {"red one more", qRgb(192, 205, 219), kKey, false},
+        {"black key, black pixel", qRgb(0, 0, 0), qRgb(0, 0, 0), true},
+        {"black key, white pixel", qRgb(255, 255, 255), qRgb(0, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray ico = EncodeIcon(Filled(c.pixel), c.key);
+        ASSERT_EQ(ico.size(), kFileSize);
+        EXPECT_EQ(MaskBit(ico, 5, 7), c.transparent);
+        EXPECT_EQ(qAlpha(StoredColor(ico, 5, 7)), c.transparent ? 0 : 255);
+    }
+}
+
+TEST(EncodeIcon, AllKeyCanvasIsFullyTransparent) {
+    const QByteArray ico = EncodeIcon(Filled(kKey), kKey);
+    ASSERT_EQ(ico.size(), kFileSize);
+    EXPECT_EQ(ico.mid(kColors, kMask - kColors), QByteArray(kMask - kColors, '\0'));
+    EXPECT_EQ(ico.mid(kMask), QByteArray(32 * 4, char(0xff)));
+    const std::optional<QImage> back = ReadIcon(ico);
+    ASSERT_TRUE(back.has_value());
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(qAlpha(back->pixel(x, y)), 0) << x << "," << y;
+    }
+}
+
+TEST(EncodeIcon, CanvasWithoutKeyHasAnEmptyMask) {
+    QImage canvas = Canvas({"x"});
+    const QByteArray ico = EncodeIcon(canvas, kKey);
+    ASSERT_EQ(ico.size(), kFileSize);
+    EXPECT_EQ(ico.mid(kMask), QByteArray(32 * 4, '\0'));
+    for (int i = 0; i < 32 * 32; ++i) ASSERT_EQ(quint8(ico[kColors + 4 * i + 3]), 0xff) << i;
+}
+
+TEST(EncodeIcon, ReadingBackGivesEveryPixelWithKeyPixelsTransparent) {
+    const QImage canvas = Canvas();
+    const std::optional<QImage> back = ReadIcon(EncodeIcon(canvas, kKey));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), QSize(32, 32));
+    QImage expected(32, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = canvas.pixel(x, y);
+            expected.setPixel(x, y, p == kKey ? 0u : p);
+        }
+    }
+    EXPECT_TRUE(files_test::SamePixels(*back, expected));
+
+    // Laid over the key colour, as the editor shows a loaded icon, it is the canvas again.
+    QImage shown = Filled(kKey);
+    QPainter(&shown).drawImage(0, 0, *back);
+    EXPECT_TRUE(files_test::SamePixels(shown, canvas));
+}
+
+TEST(EncodeIcon, RefusesAnImageThatIsNot32x32) {
+    EXPECT_TRUE(EncodeIcon(QImage(), kKey).isEmpty());
+    EXPECT_TRUE(EncodeIcon(QImage(16, 16, QImage::Format_RGB32), kKey).isEmpty());
+    EXPECT_TRUE(EncodeIcon(QImage(32, 33, QImage::Format_RGB32), kKey).isEmpty());
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(SaveIcon, WritesTheEncodedIconAndReplacesAnOldFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("cat.ico");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    QString error;
+    ASSERT_TRUE(SaveIcon(path, Canvas(), kKey, &error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), EncodeIcon(Canvas(), kKey));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cat.ico"});
+}
+
+TEST(SaveIcon, FailureReturnsFalseWithAReasonAndLeavesNoFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+
+    const std::pair<const char*, QString> cases[] = {
+        {"folder missing", dir.filePath("missing/a.ico")},
+        {"a file where the folder should be", dir.filePath("plain/a.ico")},
+        // A kernel file system where nobody, root included, may create files.
+        {"a folder nobody can write", QStringLiteral("/proc/self/a.ico")},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(SaveIcon(path, Canvas(), kKey, &error));
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    const QString folder = dir.filePath("folder");
+    QString error;
+    EXPECT_FALSE(SaveIcon(folder, Canvas(), kKey, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
+
+    EXPECT_FALSE(SaveIcon(dir.filePath("small.ico"), QImage(16, 16, QImage::Format_RGB32), kKey,
+                          &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("small.ico")));
+}
+
+TEST(SaveIcon, ReadOnlyFolderIsRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("locked");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        QFile probe(folder + "/probe");
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "folder permissions do not bind this user (root)";
+        }
+    }
+    QString error;
+    EXPECT_FALSE(SaveIcon(folder + "/a.ico", Canvas(), kKey, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Python's PIL, from Debian, as a decoder that shares no code with ours: it prints the size and
+// then every pixel as RRGGBBAA, row by row.
+const char* const kPilScript = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(im.format, im.size[0], im.size[1])
+im = im.convert("RGBA")
+for y in range(im.size[1]):
+    print(" ".join("%02x%02x%02x%02x" % im.getpixel((x, y)) for x in range(im.size[0])))
+)";
+
+TEST(SaveIcon, PilReadsTheSameImage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("pil.ico");
+    const QImage canvas = Canvas();
+    ASSERT_TRUE(SaveIcon(path, canvas, kKey));
+
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", kPilScript, path});
+    ASSERT_TRUE(python.waitForFinished(60000)) << "/usr/bin/python3 did not run";
+    const QString err = QString::fromUtf8(python.readAllStandardError());
+    ASSERT_FALSE(err.contains("No module named 'PIL'"))
+        << "Python's PIL is missing: install the Debian package python3-pil (scripts/setup)";
+    ASSERT_EQ(python.exitCode(), 0) << err.toStdString();
+
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 33);
+    EXPECT_EQ(lines[0], "ICO 32 32");
+    for (int y = 0; y < 32; ++y) {
+        const QStringList row = lines[y + 1].split(u' ');
+        ASSERT_EQ(row.size(), 32);
+        for (int x = 0; x < 32; ++x) {
+            const QRgb p = canvas.pixel(x, y);
+            const QString want = p == kKey ? QStringLiteral("00000000")
+                                           : QStringLiteral("%1ff").arg(p & 0xffffffu, 6, 16,
+                                                                        QLatin1Char('0'));
+            ASSERT_EQ(row[x], want) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace files

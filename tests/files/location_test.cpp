@@ -1,0 +1,105 @@
+#include "files/location.h"
+
+#include <gtest/gtest.h>
+
+namespace files {
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* tgtPath;
+    const char* tgtFile;
+};
+
+TEST(SplitPath, SplitsAtTheLastSlashAfterDroppingOneQuoteEachSide) {
+    const SplitCase cases[] = {
+        {"\"/icons/a b.ico\"", "/icons", "a b.ico"},
+        {"/icons/a b.ico", "/icons", "a b.ico"},
+        {"/a.ico", "", "a.ico"},  // the root folder is the empty TgtPath
+        {"a.ico", "", "a.ico"},
+        {"/icons/", "/icons", ""},
+        {"/home/u/deep/dir/Icon.ICO", "/home/u/deep/dir", "Icon.ICO"},  // case kept
+        {"\"\"/x/a.ico\"\"", "\"/x", "a.ico\""},  // only one quote each side
+        {"/x/say \"hi\".ico", "/x", "say \"hi\".ico"},  // inner quotes stay
+        {"\"/x/a.ico", "/x", "a.ico"},                   // an unmatched opening quote
+        {"/x/a.ico\"", "/x", "a.ico"},
+        {"/x/../y/./a.ico", "/x/../y/.", "a.ico"},  // no normalisation
+        {"\"", "", ""},
+        {"", "", ""},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DocumentLocation got = SplitPath(QString::fromUtf8(c.path));
+        EXPECT_EQ(got.TgtPath, QString::fromUtf8(c.tgtPath));
+        EXPECT_EQ(got.TgtFile, QString::fromUtf8(c.tgtFile));
+    }
+}
+
+TEST(SplitPath, JoiningGivesTheUnquotedPathBack) {
+    for (const char* path : {"/icons/a b.ico", "/a.ico", "/x/y/z.bmp", "/アイコン/猫.ico"}) {
+        SCOPED_TRACE(path);
+        const QString text = QString::fromUtf8(path);
+        const DocumentLocation quoted = SplitPath(u'"' + text + u'"');
+        EXPECT_EQ(JoinPath(quoted.TgtPath, quoted.TgtFile), text);
+    }
+}
+
+TEST(JoinPath, AlwaysPutsOneSlashBetween) {
+    EXPECT_EQ(JoinPath("/icons", "a.ico"), "/icons/a.ico");
+    EXPECT_EQ(JoinPath("", "a.ico"), "/a.ico");
+    EXPECT_EQ(JoinPath("/icons", ""), "/icons/");
+}
+
+struct CommandLineCase {
+    QStringList args;
+    const char* currentDir;
+    const char* tgtPath;
+    const char* tgtFile;
+};
+
+TEST(CommandLinePath, JoinsTheArgumentsAndAnchorsRelativePaths) {
+    const CommandLineCase cases[] = {
+        {{}, "/home/u", "", ""},
+        {{""}, "/home/u", "", ""},
+        {{"\"\""}, "/home/u", "", ""},
+        {{"/icons/a.ico"}, "/home/u", "/icons", "a.ico"},
+        {{"a.ico"}, "/home/u", "/home/u", "a.ico"},
+        {{"sub/a.ico"}, "/home/u", "/home/u/sub", "a.ico"},
+        {{"a.ico"}, "/", "", "a.ico"},  // no double slash at the root
+        {{"a.ico"}, "/home/u/", "/home/u", "a.ico"},
+        // A name with spaces given without quotes arrives in pieces.
+        {{"/icons/my", "cat.ico"}, "/home/u", "/icons", "my cat.ico"},
+        {{"my", "cat.ico"}, "/home/u", "/home/u", "my cat.ico"},
+        {{"\"/icons/my cat.ico\""}, "/home/u", "/icons", "my cat.ico"},
+        {{"\"my cat.ico\""}, "/home/u", "/home/u", "my cat.ico"},
+        {{"\"my", "cat.ico\""}, "/home/u", "/home/u", "my cat.ico"},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.args.join(u'|').toStdString());
+        const QString line = CommandLinePath(c.args, QString::fromUtf8(c.currentDir));
+        const DocumentLocation got = SplitPath(line);
+        EXPECT_EQ(got.TgtPath, QString::fromUtf8(c.tgtPath)) << line.toStdString();
+        EXPECT_EQ(got.TgtFile, QString::fromUtf8(c.tgtFile)) << line.toStdString();
+    }
+}
+
+TEST(CommandLinePath, KeepsAnAbsolutePathAsGiven) {
+    EXPECT_EQ(CommandLinePath({"\"/a b/c.ico\""}, "/home"), "\"/a b/c.ico\"");
+    EXPECT_EQ(CommandLinePath({"/a/../c.ico"}, "/home"), "/a/../c.ico");
+}
+
+TEST(ImageKind, IsTheLastExtensionInLowerCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Photo.JPG", "jpg"},     {"archive.tar.bmp", "bmp"}, {"bmp", "bmp"},
+        {"readme", "readme"},     {"photo.jpeg", "jpeg"},     {"Icon.Ico", "ico"},
+        {"README", "readme"},     {"name.", ""},              {".gif", "gif"},
+        {"a b.c d.GIF", "gif"},
+    };
+    for (const auto& [file, kind] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ImageKind(QString::fromUtf8(file)), QString::fromUtf8(kind));
+    }
+}
+
+}  // namespace
+}  // namespace files
