@@ -1,0 +1,224 @@
+#include "settings/ini.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace settings {
+namespace {
+
+// The classic profile functions return a value through a 256-character buffer and take the names
+// through 128-character buffers; files written by them (and read by them) rely on these limits.
+constexpr int kValueChars = 255;
+constexpr int kNameChars = 128;
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r';
+}
+
+// Only spaces and tabs count as blanks, as in the classic layout; an ideographic space in a
+// Japanese value is part of the value.
+QString TrimBlanks(QStringView s) {
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && IsBlank(s[begin])) ++begin;
+    while (end > begin && IsBlank(s[end - 1])) --end;
+    return s.sliced(begin, end - begin).toString();
+}
+
+// The first `count` characters of `s`; a character outside the BMP counts once and is never split.
+QString LeftChars(const QString& s, int count) {
+    qsizetype i = 0;
+    for (int n = 0; n < count && i < s.size(); ++n) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        i += pair ? 2 : 1;
+    }
+    return s.left(i);
+}
+
+enum class Kind { Other, Section, Key };
+
+struct Entry {
+    Kind kind = Kind::Other;
+    QString name;
+    QString value;
+};
+
+Entry Interpret(const QByteArray& raw) {
+    QString text = TrimBlanks(QString::fromUtf8(raw));
+    if (text.startsWith(QChar(0xFEFF))) text = TrimBlanks(QStringView(text).sliced(1));
+    if (text.isEmpty() || text.startsWith(u';')) return {};
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        const qsizetype end = close < 0 ? text.size() : close;
+        return {Kind::Section, TrimBlanks(QStringView(text).sliced(1, end - 1)), {}};
+    }
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0) return {};
+    return {Kind::Key, TrimBlanks(QStringView(text).first(equals)),
+            TrimBlanks(QStringView(text).sliced(equals + 1))};
+}
+
+// The file as lines without their line breaks; lines are kept as bytes so that a line we do not
+// change is written back exactly, even when it is not valid UTF-8.
+struct IniText {
+    QList<QByteArray> lines;
+    QList<Entry> entries;
+    QByteArray lineBreak = "\n";
+};
+
+IniText Parse(const QByteArray& content) {
+    IniText text;
+    const qsizetype firstBreak = content.indexOf('\n');
+    if (firstBreak > 0 && content[firstBreak - 1] == '\r') text.lineBreak = "\r\n";
+    text.lines = content.split('\n');
+    if (text.lines.last().isEmpty()) text.lines.removeLast();
+    for (QByteArray& line : text.lines) {
+        if (line.endsWith('\r')) line.chop(1);
+        text.entries.append(Interpret(line));
+    }
+    return text;
+}
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a section stands in the file: its header line, its first matching key line and its last
+// key line (-1 when missing). Only the first section of that name counts.
+struct SectionPlace {
+    qsizetype header = -1;
+    qsizetype key = -1;
+    qsizetype lastKey = -1;
+};
+
+SectionPlace Find(const IniText& text, const QString& section, const QString& key) {
+    SectionPlace place;
+    const qsizetype count = text.entries.size();
+    for (qsizetype i = 0; i < count && place.header < 0; ++i) {
+        const Entry& e = text.entries[i];
+        if (e.kind == Kind::Section && SameName(e.name, section)) place.header = i;
+    }
+    if (place.header < 0) return place;
+    for (qsizetype i = place.header + 1; i < count; ++i) {
+        const Entry& e = text.entries[i];
+        if (e.kind == Kind::Section) break;
+        if (e.kind != Kind::Key) continue;
+        place.lastKey = i;
+        if (place.key < 0 && SameName(e.name, key)) place.key = i;
+    }
+    return place;
+}
+
+bool HasLineBreak(const QString& s) {
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+// Names and values that would read back as something else in this layout.
+bool Storable(const QString& section, const QString& key, const QString& value) {
+    if (section.isEmpty() || key.isEmpty()) return false;
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+    if (section.contains(u']') || key.contains(u'=')) return false;
+    return !key.startsWith(u';') && !key.startsWith(u'[');
+}
+
+QString& StoredIniPath() {
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+QString IniRead(const QString& section, const QString& key, const QString& file) {
+    QFile in(file);
+    if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) return {};
+    const IniText text = Parse(in.readAll());
+    const SectionPlace place = Find(text, TrimBlanks(section), TrimBlanks(key));
+    if (place.key < 0) return {};
+    return LeftChars(text.entries[place.key].value, kValueChars);
+}
+
+bool IniWrite(const QString& section, const QString& key, const QString& value,
+              const QString& file) {
+    const QString sectionName = TrimBlanks(LeftChars(section, kNameChars));
+    const QString keyName = TrimBlanks(LeftChars(key, kNameChars));
+    const QString trimmedValue = TrimBlanks(value);
+    if (!Storable(sectionName, keyName, trimmedValue)) return false;
+
+    QByteArray content;
+    QFile existing(file);
+    if (existing.exists()) {
+        // An unreadable file is left alone rather than replaced by one holding a single key.
+        if (!existing.open(QIODevice::ReadOnly)) return false;
+        content = existing.readAll();
+        existing.close();
+    }
+    IniText text = Parse(content);
+    const SectionPlace place = Find(text, sectionName, keyName);
+    if (place.key >= 0) {
+        // Keep the key as the file spells it.
+        text.lines[place.key] = (text.entries[place.key].name + u'=' + trimmedValue).toUtf8();
+    } else {
+        const QByteArray line = (keyName + u'=' + trimmedValue).toUtf8();
+        if (place.header >= 0) {
+            text.lines.insert((place.lastKey >= 0 ? place.lastKey : place.header) + 1, line);
+        } else {
+            if (!text.lines.isEmpty() && !text.lines.last().trimmed().isEmpty()) {
+                text.lines.append(QByteArray());
+            }
+            text.lines.append((u'[' + sectionName + u']').toUtf8());
+            text.lines.append(line);
+        }
+    }
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    for (const QByteArray& line : text.lines) {
+        out.write(line);
+        out.write(text.lineBreak);
+    }
+    return out.commit();
+}
+
+QString ChooseIniPath(const QString& exeDir, const QString& exeBaseName, bool exeDirWritable,
+                      const QString& configRoot) {
+    const QString name = exeBaseName.isEmpty() ? QStringLiteral("tsubu") : exeBaseName;
+    if (exeDirWritable) return exeDir + u'/' + name + QStringLiteral(".ini");
+    return configRoot + u'/' + name + u'/' + name + QStringLiteral(".ini");
+}
+
+QString IniPath() {
+    QString& path = StoredIniPath();
+    if (path.isEmpty()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        const QString exeBaseName =
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        const bool writable = !exeDir.isEmpty() && QFileInfo(exeDir).isWritable();
+        path =
+            ChooseIniPath(exeDir, exeBaseName, writable,
+                          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    return path;
+}
+
+void SetIniPathForTesting(const QString& path) {
+    StoredIniPath() = path;
+}
+
+QString SettingRead(const QString& section, const QString& key) {
+    return IniRead(section, key, IniPath());
+}
+
+bool SettingWrite(const QString& section, const QString& key, const QString& value) {
+    const QString file = IniPath();
+    // The fallback location under the configuration folder may not exist yet.
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return IniWrite(section, key, value, file);
+}
+
+}  // namespace settings

@@ -1,0 +1,243 @@
+#include "settings/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace settings {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString Path(const QString& name = QStringLiteral("tsubu.ini")) const {
+        return dir_.filePath(name);
+    }
+
+    void WriteRaw(const QByteArray& content) const {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray ReadRaw() const {
+        QFile file(Path());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Sections, comments, blank lines, odd spacing and a line that is not even UTF-8.
+const QByteArray kMixed =
+    "; tsubu settings\n"
+    "stray=before any section\n"
+    "[Colors]\n"
+    "Left=0\n"
+    "; the right button\n"
+    "Right=16777215\n"
+    "\n"
+    "[Windows]\n"
+    "Main=1,2,3,4\n"
+    "  Other  =  keep me  \n"
+    "\xff\xfe not text\n"
+    "\n"
+    "[Empty]\n";
+
+TEST_F(IniFileTest, ReplacingAValueKeepsEveryOtherLine) {
+    WriteRaw(kMixed);
+    ASSERT_TRUE(IniWrite("Windows", "Main", "5,6,7,8", Path()));
+    QByteArray expected = kMixed;
+    expected.replace("Main=1,2,3,4", "Main=5,6,7,8");
+    EXPECT_EQ(ReadRaw(), expected);
+}
+
+TEST_F(IniFileTest, NewKeyGoesAfterTheLastKeyOfItsSection) {
+    WriteRaw(kMixed);
+    ASSERT_TRUE(IniWrite("Windows", "Tool", "3", Path()));
+    QByteArray expected = kMixed;
+    expected.replace("  Other  =  keep me  \n", "  Other  =  keep me  \nTool=3\n");
+    EXPECT_EQ(ReadRaw(), expected);
+}
+
+TEST_F(IniFileTest, NewKeyInASectionWithoutKeysFollowsItsHeader) {
+    WriteRaw(kMixed);
+    ASSERT_TRUE(IniWrite("Empty", "First", "1", Path()));
+    EXPECT_EQ(ReadRaw(), kMixed + "First=1\n");
+}
+
+TEST_F(IniFileTest, NewSectionIsAppendedAfterABlankLine) {
+    WriteRaw(kMixed);
+    ASSERT_TRUE(IniWrite("Fonts", "Face", "IPAexGothic", Path()));
+    EXPECT_EQ(ReadRaw(), kMixed + "\n[Fonts]\nFace=IPAexGothic\n");
+}
+
+TEST_F(IniFileTest, WriteCreatesAMissingFileWithOneSectionAndKey) {
+    ASSERT_TRUE(IniWrite("Windows", "Main", "3000,2250,6000,4500", Path()));
+    EXPECT_EQ(ReadRaw(), QByteArray("[Windows]\nMain=3000,2250,6000,4500\n"));
+}
+
+TEST_F(IniFileTest, WindowsLineBreaksStayWindowsLineBreaks) {
+    WriteRaw("[Windows]\r\nMain=1\r\n");
+    ASSERT_TRUE(IniWrite("Windows", "Other", "2", Path()));
+    EXPECT_EQ(ReadRaw(), QByteArray("[Windows]\r\nMain=1\r\nOther=2\r\n"));
+}
+
+TEST_F(IniFileTest, ReadFindsKeysWhateverTheCaseAndBlanks) {
+    WriteRaw(kMixed);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Windows", "Main", "1,2,3,4"},
+        {"WINDOWS", "main", "1,2,3,4"},
+        {" windows\t", "  mAIN ", "1,2,3,4"},
+        {"Windows", "Other", "keep me"},
+        {"colors", "RIGHT", "16777215"},
+        {"Colors", "Main", ""},               // a key of another section
+        {"Windows", "the right button", ""},  // comments are not keys
+        {"", "stray", ""},                    // nor are lines before the first section
+        {"Missing", "Main", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("[%1] %2").arg(c.section, c.key).toStdString());
+        EXPECT_EQ(IniRead(c.section, c.key, Path()), QString(c.value));
+    }
+}
+
+TEST_F(IniFileTest, WriteWithOtherCaseReplacesTheKeyAsSpelledInTheFile) {
+    WriteRaw("[Windows]\nMain=1\n");
+    ASSERT_TRUE(IniWrite("WINDOWS", "main", "2", Path()));
+    EXPECT_EQ(ReadRaw(), QByteArray("[Windows]\nMain=2\n"));
+}
+
+TEST_F(IniFileTest, OnlyTheFirstOfTwoSameNamedSectionsCounts) {
+    WriteRaw("[Windows]\nMain=1\n[Other]\n[windows]\nMain=2\nLate=3\n");
+    EXPECT_EQ(IniRead("Windows", "Main", Path()), "1");
+    EXPECT_EQ(IniRead("Windows", "Late", Path()), "");
+    ASSERT_TRUE(IniWrite("Windows", "Late", "4", Path()));
+    EXPECT_EQ(ReadRaw(),
+              QByteArray("[Windows]\nMain=1\nLate=4\n[Other]\n[windows]\nMain=2\nLate=3\n"));
+}
+
+TEST_F(IniFileTest, WrittenValuesAndNamesLoseTheirOuterBlanks) {
+    ASSERT_TRUE(IniWrite("  Windows ", " Main\t", "  1,2  ", Path()));
+    EXPECT_EQ(ReadRaw(), QByteArray("[Windows]\nMain=1,2\n"));
+}
+
+TEST_F(IniFileTest, ReadGivesAtMost255CharactersButTheFileKeepsAll) {
+    const QString ascii(300, u'x');
+    const QString japanese = QString(300, QChar(0x3042));  // あ
+    QString emoji;
+    for (int i = 0; i < 300; ++i) emoji += QString::fromUtf8("\xF0\x9F\x8E\xA8");  // 🎨
+    const QString values[] = {ascii, japanese, emoji};
+    for (const QString& value : values) {
+        ASSERT_TRUE(IniWrite("Long", "Value", value, Path()));
+        EXPECT_TRUE(ReadRaw().contains(value.toUtf8()));
+        const QString read = IniRead("Long", "Value", Path());
+        EXPECT_EQ(read.toUcs4().size(), 255);
+        EXPECT_TRUE(value.startsWith(read));
+    }
+    ASSERT_TRUE(IniWrite("Long", "Value", QString(255, u'y'), Path()));
+    EXPECT_EQ(IniRead("Long", "Value", Path()), QString(255, u'y'));
+}
+
+TEST_F(IniFileTest, WrittenNamesAreCutTo128Characters) {
+    const QString section = QString(128, u's') + "SECTION";
+    const QString key = QString(128, QChar(0x9375)) + "KEY";  // 鍵
+    ASSERT_TRUE(IniWrite(section, key, "v", Path()));
+    const QString expected = "[" + section.left(128) + "]\n" + key.left(128) + "=v\n";
+    EXPECT_EQ(ReadRaw(), expected.toUtf8());
+    EXPECT_EQ(IniRead(section.left(128), key.left(128), Path()), "v");
+    // Reading takes the names as given, so the full names no longer match what was stored.
+    EXPECT_EQ(IniRead(section, key, Path()), "");
+}
+
+TEST_F(IniFileTest, JapaneseTextIsStoredAsUtf8) {
+    const QString section = QStringLiteral("ウィンドウ");
+    const QString key = QStringLiteral("位置");
+    const QString value = QStringLiteral("東京　都");  // the ideographic space is not a blank
+    ASSERT_TRUE(IniWrite(section, key, value + QStringLiteral("　"), Path()));
+    EXPECT_EQ(QString::fromUtf8(ReadRaw()), "[" + section + "]\n" + key + "=" + value + "　\n");
+    EXPECT_EQ(IniRead(section, key, Path()), value + QStringLiteral("　"));
+}
+
+TEST_F(IniFileTest, FileStartingWithAByteOrderMarkIsReadAndKeepsIt) {
+    WriteRaw("\xEF\xBB\xBF[Windows]\nMain=1\n");
+    EXPECT_EQ(IniRead("Windows", "Main", Path()), "1");
+    ASSERT_TRUE(IniWrite("Windows", "Main", "2", Path()));
+    EXPECT_EQ(ReadRaw(), QByteArray("\xEF\xBB\xBF[Windows]\nMain=2\n"));
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFilesReadEmpty) {
+    EXPECT_EQ(IniRead("Windows", "Main", Path("none.ini")), "");
+    EXPECT_EQ(IniRead("Windows", "Main", dir_.path()), "");
+    EXPECT_EQ(IniRead("Windows", "Main", QString()), "");
+    EXPECT_FALSE(QFile::exists(Path("none.ini")));
+}
+
+TEST_F(IniFileTest, WriteRefusesWhatCannotBeReadBackAndLeavesTheFile) {
+    WriteRaw(kMixed);
+    struct Case {
+        QString section;
+        QString key;
+        QString value;
+    };
+    const Case cases[] = {
+        {"", "Main", "1"},           {"Windows", "", "1"},       {"  ", "Main", "1"},
+        {"Win]dows", "Main", "1"},   {"Windows", "Ma=in", "1"},  {"Windows", ";Main", "1"},
+        {"Windows", "[Main", "1"},   {"Win\ndows", "Main", "1"}, {"Windows", "Main", "1\n[X]"},
+        {"Windows", "Main", "1\r2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(IniWrite(c.section, c.key, c.value, Path()))
+            << c.section.toStdString() << " / " << c.key.toStdString();
+    }
+    EXPECT_EQ(ReadRaw(), kMixed);
+}
+
+TEST_F(IniFileTest, WriteFailsWhenThePathIsAFolderOrItsFolderIsMissing) {
+    EXPECT_FALSE(IniWrite("Windows", "Main", "1", dir_.path()));
+    EXPECT_FALSE(IniWrite("Windows", "Main", "1", Path("missing/tsubu.ini")));
+    EXPECT_TRUE(QDir(dir_.path()).exists());
+}
+
+TEST(IniPathTest, BesideTheExecutableWhenItsFolderIsWritableElseInTheConfigFolder) {
+    struct Case {
+        const char* exeDir;
+        const char* name;
+        bool writable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/opt/tsubu", "tsubu", true, "/opt/tsubu/tsubu.ini"},
+        {"/usr/bin", "tsubu", false, "/home/u/.config/tsubu/tsubu.ini"},
+        {"/opt/tsubu", "tsubu-dev", true, "/opt/tsubu/tsubu-dev.ini"},
+        {"/usr/bin", "tsubu-dev", false, "/home/u/.config/tsubu-dev/tsubu-dev.ini"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseIniPath(c.exeDir, c.name, c.writable, "/home/u/.config"), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, SettingsGoToTheChosenFileAndItsFolderIsCreated) {
+    const QString file = Path("config/tsubu/tsubu.ini");
+    SetIniPathForTesting(file);
+    EXPECT_EQ(IniPath(), file);
+    EXPECT_EQ(SettingRead("Windows", "Main"), "");
+    EXPECT_TRUE(SettingWrite("Windows", "Main", "1,2,3,4"));
+    EXPECT_EQ(SettingRead("windows", "main"), "1,2,3,4");
+    EXPECT_EQ(IniRead("Windows", "Main", file), "1,2,3,4");
+    SetIniPathForTesting(QString());
+}
+
+}  // namespace
+}  // namespace settings
