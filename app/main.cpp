@@ -1,1 +1,25 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+
+#include "mainwindow.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tsubu"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tsubu"));
+
+    // Meiryo where it exists, then Japanese families, so that Chinese glyph shapes never win.
+    QFont font(QStringLiteral("メイリオ"));
+    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic")});
+    font.setPointSizeF(9.17);
+    QApplication::setFont(font);
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    app::FrmMain w;
+    w.Form_Load(args.join(QLatin1Char(' ')));
+    w.show();
+    return QApplication::exec();
+}

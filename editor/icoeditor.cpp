@@ -19,8 +19,7 @@ void Reset(Surface& s, int size, ColorValue back) {
 
 void IcoEditor::InitSurfaces() {
     Reset(picTarget, kCanvasSize, RGB(255, 255, 255));
-    picUndo.clear();
-    picUndo.push_back(std::make_unique<Surface>(kCanvasSize, kCanvasSize));
+    picUndo.assign(1, QImage());
     Reset(picLarge, kCanvasSize, RGB(255, 255, 255));
     Reset(picEdit, kViewSize, RGB(255, 255, 255));
     TransColor = kInactiveTitleBar;

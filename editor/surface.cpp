@@ -35,6 +35,10 @@ void Surface::SetPicture(const QImage& picture) {
 }
 
 void Surface::Cls() {
+    if (picture_.size() == image_.size() && picture_.format() == QImage::Format_RGB32) {
+        image_ = picture_;  // shares the pixels until either changes
+        return;
+    }
     image_.fill(ToQRgb(back_));
     if (!picture_.isNull()) {
         QPainter p(&image_);
@@ -121,21 +125,32 @@ void Surface::Circle(double x, double y, double r, ColorValue c, double aspect) 
     const double rx = aspect < 1.0 ? r : r / aspect;
     const double ry = aspect < 1.0 ? r * aspect : r;
     const int top = int(std::floor(y - ry + 0.5)), rows = int(std::floor(y + ry + 0.5)) - top + 1;
-    std::vector<int> lo(rows, INT32_MAX), hi(rows, INT32_MIN);
-    std::vector<std::pair<int, int>> outline;
+    std::vector<std::pair<int, int>> traced;
     const int steps = 8 * (int(std::ceil(rx + ry)) + 1);
-    int last_i = INT32_MIN, last_j = INT32_MIN;
     for (int k = 0; k < steps; ++k) {
         const double t = 2.0 * M_PI * k / steps;
-        const int i = int(std::floor(x + rx * std::cos(t) + 0.5));
-        const int j = int(std::floor(y + ry * std::sin(t) + 0.5));
-        if (i == last_i && j == last_j) continue;
-        last_i = i;
-        last_j = j;
+        const std::pair<int, int> p{int(std::floor(x + rx * std::cos(t) + 0.5)),
+                                    int(std::floor(y + ry * std::sin(t) + 0.5))};
+        if (traced.empty() || traced.back() != p) traced.push_back(p);
+    }
+    // Drop the corner pixels of the staircase: a pixel whose neighbours along the trace touch
+    // each other adds nothing but thickness.
+    auto touch = [](std::pair<int, int> a, std::pair<int, int> b) {
+        return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1;
+    };
+    std::vector<std::pair<int, int>> outline;
+    for (std::size_t k = 0; k < traced.size(); ++k) {
+        const auto& next = traced[(k + 1) % traced.size()];
+        if (!outline.empty() && traced.size() > 4 && touch(outline.back(), next) &&
+            outline.back() != next)
+            continue;
+        outline.push_back(traced[k]);
+    }
+    std::vector<int> lo(rows, INT32_MAX), hi(rows, INT32_MIN);
+    for (auto [i, j] : outline) {
         const int row = std::clamp(j - top, 0, rows - 1);
         lo[row] = std::min(lo[row], i);
         hi[row] = std::max(hi[row], i);
-        outline.emplace_back(i, j);
     }
     std::sort(outline.begin(), outline.end(),
               [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });

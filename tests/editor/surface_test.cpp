@@ -86,7 +86,8 @@ TEST(Surface, CircleAspectPicksTheLongAxisAndFillsWhenSolid) {
     t.SetFillStyle(Surface::FillStyle::Solid);
     t.SetFillColor(R);
     t.Circle(2, 4, 4, K, 2.0);  // aspect 2: 4 down, 2 across
-    EXPECT_EQ(Pic(t), (Rows{"..#..", ".#r#.", ".#r#.", "#rrr#", "#rrr#", "#rrr#", ".#r#.",
+    // The same shape as above, turned a quarter.
+    EXPECT_EQ(Pic(t), (Rows{"..#..", ".#r#.", "#rrr#", "#rrr#", "#rrr#", "#rrr#", "#rrr#",
                             ".#r#.", "..#.."}));
 
     Surface u(5, 9);

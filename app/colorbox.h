@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPainter>
+#include <QWidget>
+#include <functional>
+
+#include "editor/color.h"
+#include "vbinput.h"
+
+namespace app {
+
+// A plain box whose background colour is a value of the editor: the current colour of a mouse
+// button, or the key colour. System colours stay references and are resolved when painted.
+class ColorBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit ColorBox(editor::ColorValue back, QWidget* parent = nullptr)
+        : QWidget(parent), back_(back) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    editor::ColorValue BackColor() const { return back_; }
+    void SetBackColor(editor::ColorValue c) {
+        back_ = c;
+        update();
+    }
+
+    std::function<void(int button)> MouseDown;
+    std::function<void()> MouseMove;
+    std::function<void()> Click;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor(editor::ToQRgb(back_)));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (MouseDown) MouseDown(PressButton(e));
+    }
+    void mouseMoveEvent(QMouseEvent*) override {
+        if (MouseMove) MouseMove();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Click();
+    }
+
+private:
+    editor::ColorValue back_;
+};
+
+}  // namespace app

@@ -1,0 +1,224 @@
+#include "mainwindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "editor/editview.h"
+#include "titlestrip.h"
+
+namespace app {
+
+using editor::RGB;
+
+namespace {
+
+constexpr int kToolButtons = 11;  // ten tools and Undo
+constexpr int kTwips = 15;        // twips to a pixel
+constexpr int Px(int twips) { return (twips + kTwips / 2) / kTwips; }
+
+}  // namespace
+
+FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("tsubu"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 224, 192));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    BuildControls();
+    // Large enough to show every control whole.
+    resize(476, 502);
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::BuildControls() {
+    picTitle = new TitleStrip(this);
+    picTitle->MouseMove = [this](int b, int s, double x, double y) { picTitle_MouseMove(b, s, x, y); };
+    for (int i = 0; i < kToolButtons; ++i) {
+        auto* b = new ImageButton(picTitle);
+        b->MouseMove = [this, i](int bt, int s, double x, double y) { imgTool_MouseMove(i, bt, s, x, y); };
+        b->MouseUp = [this, i](int bt, int s, double x, double y) { imgTool_MouseUp(i, bt, s, x, y); };
+        imgTool.push_back(b);
+    }
+    Image1 = new ImageButton(picTitle);
+    Image1->setGeometry(Px(4940), Px(65), Px(650), Px(351));
+    Image1->MouseMove = [this](int b, int s, double x, double y) { Image1_MouseMove(b, s, x, y); };
+    Image1->Click = [this] { Image1_Click(); };
+    Image2 = new ImageButton(picTitle);
+    Image2->resize(Px(416), Px(416));
+    Image2->MouseMove = [this](int b, int s, double x, double y) { Image2_MouseMove(b, s, x, y); };
+    Image2->Click = [this] { Image2_Click(); };
+
+    picEdit = new SurfaceView(ed.picEdit, 1, this);
+    picEdit->setMouseTracking(true);
+    picEdit->setAcceptDrops(true);
+    picEdit->MouseDown = [this](int b, int s, double x, double y) { picEdit_MouseDown(b, s, x, y); };
+    picEdit->MouseMove = [this](int b, int s, double x, double y) { picEdit_MouseMove(b, s, x, y); };
+    picEdit->MouseUp = [this](int b, int s, double x, double y) { picEdit_MouseUp(b, s, x, y); };
+    picEdit->DragOver = [this](const QMimeData* d) { return picEdit_OLEDragOver(d); };
+    picEdit->DragDrop = [this](const QMimeData* d, double, double) { picEdit_OLEDragDrop(d); };
+
+    picTarget = new SurfaceView(ed.picTarget, 0, this);
+    picTarget->MouseMove = [this](int b, int s, double x, double y) { picTarget_MouseMove(b, s, x, y); };
+
+    PicSheet = new QWidget(this);
+    PicSheet->resize(width(), Px(840));
+    Picture1 = new QWidget(PicSheet);
+    Picture1->setGeometry(Px(195), 0, Px(4635), Px(795));
+    picPalet = new QWidget(Picture1);
+    picPalet->setGeometry(Px(540), Px(-60), Px(3555), Px(795));
+    picLeft = new ColorBox(RGB(0, 0, 0), Picture1);
+    picLeft->setGeometry(Px(65), 0, Px(375), Px(315));
+    picLeft->Click = [this] { picLeft_Click(); };
+    picLeft->MouseMove = [this] { picLeft_MouseMove(); };
+    picRight = new ColorBox(RGB(255, 255, 255), Picture1);
+    picRight->setGeometry(Px(60), Px(360), Px(345), Px(255));
+    picRight->Click = [this] { picRight_Click(); };
+    picRight->MouseMove = [this] { picRight_MouseMove(); };
+    picTranspare = new ColorBox(ed.TransColor, Picture1);
+    picTranspare->setGeometry(Px(4200), 0, Px(375), Px(375));
+    picTranspare->MouseDown = [this](int b) { picTranspare_MouseDown(b); };
+    lblTranspare = new QLabel(QStringLiteral("透明"), Picture1);
+    lblTranspare->setGeometry(Px(4200), Px(420), Px(615), Px(255));
+    Label3 = new ImageButton(PicSheet);
+    Label3->setText(QStringLiteral("開く"));
+    Label3->setGeometry(Px(5655), Px(65), Px(611), Px(260));
+    Label3->Click = [this] { Label3_Click(); };
+    imgBig = new ImageButton(PicSheet);
+    imgBig->setGeometry(Px(4875), 0, Px(416), Px(416));
+    imgBig->Click = [this] { imgBig_Click(); };
+    imgSmall = new ImageButton(PicSheet);
+    imgSmall->setGeometry(Px(5265), 0, Px(416), Px(416));
+    imgSmall->Click = [this] { imgSmall_Click(); };
+    lblSys = new QLabel(PicSheet);
+    lblSys->setGeometry(Px(6180), Px(420), Px(855), Px(255));
+
+    mnuPop = new QMenu(this);
+    mnuPopSave = mnuPop->addAction(QStringLiteral("上書き保存"));
+    mnuPopSaveNew = mnuPop->addAction(QStringLiteral("名前をつけて保存"));
+    mnuPop->addSeparator();
+    mnuQuit = mnuPop->addAction(QStringLiteral("終了"));
+    connect(mnuPopSave, &QAction::triggered, this, [this] { mnuPopSave_Click(); });
+    connect(mnuPopSaveNew, &QAction::triggered, this, [this] { mnuPopSaveNew_Click(); });
+    connect(mnuQuit, &QAction::triggered, this, [this] { mnuQuit_Click(); });
+}
+
+// Start-up: every step runs even when an earlier one failed.
+void FrmMain::Form_Load(const QString& commandLine) {
+    // Surfaces, key colour and the key-colour box.
+    ed.InitSurfaces();
+    picTranspare->SetBackColor(ed.TransColor);
+    (void)commandLine;
+    editor::DrawGrid(ed);
+    ed.ToolNo = 1;
+    picLeft->SetBackColor(RGB(0, 0, 0));
+    picRight->SetBackColor(RGB(255, 255, 255));
+}
+
+void FrmMain::Form_Unload() {}
+
+void FrmMain::closeEvent(QCloseEvent* e) {
+    Form_Unload();
+    e->accept();
+}
+
+void FrmMain::resizeEvent(QResizeEvent*) { Form_Resize(); }
+
+// The layout, on every resize.
+void FrmMain::Form_Resize() {
+    const int w = width(), h = height();
+    picTitle->setGeometry(0, 0, w, 40);
+    picEdit->move(16, 52);
+    picTarget->move(picEdit->x() + picEdit->width() + 24, 64);
+    Image2->move(w - 34, 0);
+    PicSheet->setGeometry(4, h - PicSheet->height() - 4, w - 8, PicSheet->height());
+    LayoutTools();
+    update();  // the frame line is painted with the window
+}
+
+void FrmMain::paintEvent(QPaintEvent*) {
+    // A 2-pixel frame line around the window in the button-shadow colour.
+    QPainter p(this);
+    QPen pen(QColor(editor::ToQRgb(editor::kButtonShadow)));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+}
+
+void FrmMain::LayoutTools() {
+    for (int i = 0; i < int(imgTool.size()); ++i) imgTool[i]->setGeometry(8 + 32 * i, 4, 32, 32);
+    HighlightTool(0);
+}
+
+void FrmMain::HighlightTool(int index) { picTitle->SetHighlight(index); }
+
+void FrmMain::keyPressEvent(QKeyEvent* e) {
+    int code = 0;
+    switch (e->key()) {
+        case Qt::Key_Escape: code = 27; break;
+        case Qt::Key_F4: code = 115; break;
+        case Qt::Key_Left: code = 37; break;
+        case Qt::Key_Up: code = 38; break;
+        case Qt::Key_Right: code = 39; break;
+        case Qt::Key_Down: code = 40; break;
+        case Qt::Key_Z: code = 90; break;
+        case Qt::Key_Backspace: code = 8; break;
+        default: QWidget::keyPressEvent(e); return;
+    }
+    Form_KeyDown(code, ShiftMask(e->modifiers()));
+}
+
+// The key table; the window sees keys before its controls, which never take the focus.
+void FrmMain::Form_KeyDown(int keyCode, int shift) {
+    switch (keyCode) {
+        case 27:
+        case 115: close(); break;
+        case 37:
+        case 38:
+        case 39:
+        case 40: break;  // move the image
+        case 90:
+        case 8: (void)shift; break;  // undo
+        default: break;
+    }
+}
+
+void FrmMain::mouseMoveEvent(QMouseEvent* e) {
+    Form_MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void FrmMain::Form_MouseMove(int, int, double, double) {}
+void FrmMain::picTitle_MouseMove(int, int, double, double) {}
+void FrmMain::Image1_MouseMove(int, int, double, double) {}
+void FrmMain::Image2_MouseMove(int, int, double, double) {}
+void FrmMain::imgTool_MouseMove(int, int, int, double, double) {}
+void FrmMain::imgTool_MouseUp(int, int, int, double, double) {}
+void FrmMain::Image1_Click() { mnuPop->popup(QCursor::pos()); }
+void FrmMain::Image2_Click() { close(); }
+void FrmMain::mnuPopSave_Click() {}
+void FrmMain::mnuPopSaveNew_Click() {}
+void FrmMain::mnuQuit_Click() { close(); }
+void FrmMain::Label3_Click() {}
+void FrmMain::imgBig_Click() {}
+void FrmMain::imgSmall_Click() {}
+void FrmMain::picEdit_MouseDown(int, int, double, double) {}
+void FrmMain::picEdit_MouseMove(int, int, double, double) {}
+void FrmMain::picEdit_MouseUp(int, int, double, double) {}
+bool FrmMain::picEdit_OLEDragOver(const QMimeData*) { return false; }
+void FrmMain::picEdit_OLEDragDrop(const QMimeData*) {}
+void FrmMain::picTarget_MouseMove(int, int, double, double) {}
+void FrmMain::picTarget_DragDrop(double, double) {}
+void FrmMain::picPalet_MouseUp(int, int, double, double) {}
+void FrmMain::picLeft_Click() {}
+void FrmMain::picRight_Click() {}
+void FrmMain::picLeft_MouseMove() {}
+void FrmMain::picRight_MouseMove() {}
+void FrmMain::picTranspare_MouseDown(int) {}
+
+}  // namespace app

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "editor/icoeditor.h"
+#include "colorbox.h"
+#include "imagebutton.h"
+#include "surfaceview.h"
+
+namespace app {
+
+class TitleStrip;
+
+// The editor's one window. It owns the editor state, builds the controls, and sends every user
+// event to the handler that carries it out. Fields and controls are public so that tests can
+// drive the real window and look at what it holds.
+class FrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmMain(QWidget* parent = nullptr);
+    ~FrmMain() override;
+
+    // Start-up, before the window is shown; commandLine is the path to open, or empty.
+    void Form_Load(const QString& commandLine);
+
+    // The document and the window's own state.
+    QString TgtPath;   // folder of the current document, no trailing separator
+    QString TgtFile;   // file name of the current document
+    bool Modified = false;  // set by a press in the edit view, cleared by a completed save
+    std::int16_t DragX = 0, DragY = 0;  // canvas pixel where a canvas drag began
+
+    editor::IcoEditor ed;  // canvas, edit view, hidden surfaces, tool state
+
+    // Controls.
+    TitleStrip* picTitle = nullptr;
+    std::vector<ImageButton*> imgTool;  // 0..9 the tools, 10 Undo
+    ImageButton* Image1 = nullptr;      // save menu
+    ImageButton* Image2 = nullptr;      // close
+    SurfaceView* picEdit = nullptr;
+    SurfaceView* picTarget = nullptr;
+    QWidget* PicSheet = nullptr;
+    QWidget* Picture1 = nullptr;
+    QWidget* picPalet = nullptr;
+    ColorBox* picLeft = nullptr;   // its colour is the left button's
+    ColorBox* picRight = nullptr;  // its colour is the right button's
+    ColorBox* picTranspare = nullptr;  // shows the key colour
+    QLabel* lblTranspare = nullptr;
+    ImageButton* Label3 = nullptr;  // Open
+    ImageButton* imgBig = nullptr;
+    ImageButton* imgSmall = nullptr;
+    QLabel* lblSys = nullptr;
+    QMenu* mnuPop = nullptr;
+    QAction* mnuPopSave = nullptr;
+    QAction* mnuPopSaveNew = nullptr;
+    QAction* mnuQuit = nullptr;
+
+    // Event handlers, one per row of the event table.
+    void Form_Resize();
+    void Form_KeyDown(int keyCode, int shift);
+    void Form_MouseMove(int button, int shift, double x, double y);
+    void picTitle_MouseMove(int button, int shift, double x, double y);
+    void Image1_MouseMove(int button, int shift, double x, double y);
+    void Image2_MouseMove(int button, int shift, double x, double y);
+    void imgTool_MouseMove(int index, int button, int shift, double x, double y);
+    void imgTool_MouseUp(int index, int button, int shift, double x, double y);
+    void Image1_Click();
+    void Image2_Click();
+    void mnuPopSave_Click();
+    void mnuPopSaveNew_Click();
+    void mnuQuit_Click();
+    void Label3_Click();
+    void imgBig_Click();
+    void imgSmall_Click();
+    void picEdit_MouseDown(int button, int shift, double x, double y);
+    void picEdit_MouseMove(int button, int shift, double x, double y);
+    void picEdit_MouseUp(int button, int shift, double x, double y);
+    bool picEdit_OLEDragOver(const QMimeData* data);
+    void picEdit_OLEDragDrop(const QMimeData* data);
+    void picTarget_MouseMove(int button, int shift, double x, double y);
+    void picTarget_DragDrop(double x, double y);
+    void picPalet_MouseUp(int button, int shift, double x, double y);
+    void picLeft_Click();
+    void picRight_Click();
+    void picLeft_MouseMove();
+    void picRight_MouseMove();
+    void picTranspare_MouseDown(int button);
+
+    void LayoutTools();
+    void HighlightTool(int index);
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildControls();
+    void Form_Unload();
+};
+
+}  // namespace app

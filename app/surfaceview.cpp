@@ -1,0 +1,76 @@
+#include "surfaceview.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QPainter>
+
+#include "vbinput.h"
+
+namespace app {
+
+SurfaceView::SurfaceView(editor::Surface& surface, int border, QWidget* parent)
+    : QWidget(parent), surface_(surface), border_(border) {
+    setFixedSize(surface.Width() + 2 * border, surface.Height() + 2 * border);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    surface_.SetRefreshListener([this] { update(); });
+}
+
+void SurfaceView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (border_ > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(100, 100, 100));
+        p.drawRect(rect());
+    }
+    p.drawImage(border_, border_, surface_.Pixels());
+}
+
+void SurfaceView::mousePressEvent(QMouseEvent* e) {
+    if (!MouseDown) return;
+    const QPointF p = ToSurface(e->position());
+    MouseDown(PressButton(e), ShiftMask(e->modifiers()), p.x(), p.y());
+}
+
+void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
+    if (!MouseMove) return;
+    const QPointF p = ToSurface(e->position());
+    MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), p.x(), p.y());
+}
+
+void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
+    if (!MouseUp) return;
+    const QPointF p = ToSurface(e->position());
+    MouseUp(PressButton(e), ShiftMask(e->modifiers()), p.x(), p.y());
+}
+
+void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
+    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void SurfaceView::dragMoveEvent(QDragMoveEvent* e) {
+    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void SurfaceView::dropEvent(QDropEvent* e) {
+    if (!DragDrop || !DragOver || !DragOver(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    const QPointF p = ToSurface(e->position());
+    DragDrop(e->mimeData(), p.x(), p.y());
+}
+
+}  // namespace app

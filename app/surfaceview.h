@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "editor/surface.h"
+
+class QMimeData;
+
+namespace app {
+
+// Shows a surface at its own size, optionally inside a one-pixel frame, and passes the mouse on
+// in the surface's pixels.
+class SurfaceView : public QWidget {
+    Q_OBJECT
+public:
+    using MouseHandler = std::function<void(int button, int shift, double x, double y)>;
+
+    SurfaceView(editor::Surface& surface, int border, QWidget* parent = nullptr);
+
+    editor::Surface& surface() { return surface_; }
+    int border() const { return border_; }
+
+    MouseHandler MouseDown, MouseMove, MouseUp;
+    // Drags from other programs or from this one: DragOver answers whether the data may be
+    // dropped here (with the copy action); DragDrop receives it at a surface position.
+    std::function<bool(const QMimeData*)> DragOver;
+    std::function<void(const QMimeData*, double x, double y)> DragDrop;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    QPointF ToSurface(QPointF p) const { return p - QPointF(border_, border_); }
+
+    editor::Surface& surface_;
+    int border_;
+};
+
+}  // namespace app

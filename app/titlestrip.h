@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPainter>
+#include <QWidget>
+#include <functional>
+
+#include "vbinput.h"
+
+namespace app {
+
+// The window's own title strip: a teal band that carries the tool buttons and shows which tool
+// is chosen with a lighter box behind its button.
+class TitleStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit TitleStrip(QWidget* parent = nullptr) : QWidget(parent) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // The box behind button index (at 8 + 32·index, 4), or none for -1.
+    int highlighted() const { return highlighted_; }
+    void SetHighlight(int index) {
+        highlighted_ = index;
+        update();
+    }
+
+    std::function<void(int button, int shift, double x, double y)> MouseMove;
+    std::function<void(QMouseEvent*)> MousePress, MouseRelease;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 128, 128));
+        // A filled box with Step(32, 32) covers 33 pixels each way.
+        if (highlighted_ >= 0) p.fillRect(8 + 32 * highlighted_, 4, 33, 33, QColor(0, 160, 160));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (MouseMove) MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (MousePress) MousePress(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (MouseRelease) MouseRelease(e);
+    }
+
+private:
+    int highlighted_ = 0;
+};
+
+}  // namespace app
