@@ -1,0 +1,115 @@
+#include "shell/qtui.h"
+
+#include <QComboBox>
+#include <QFileSystemModel>
+
+namespace shell {
+
+namespace {
+
+// The patterns of a filter text: the words inside its last pair of parentheses.
+QStringList FilterPatterns(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const qsizetype close = filter.lastIndexOf(u')');
+    if (open < 0 || close < open) return {};
+    return filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+}
+
+bool MeansAllFiles(const QString& filter) {
+    const QStringList patterns = FilterPatterns(filter);
+    return patterns.contains(QStringLiteral("*.*")) || patterns.contains(QStringLiteral("*"));
+}
+
+// "*.*" means every file to a user of the all-files filter, yet Qt's own dialog matches it
+// literally and hides names without a dot. While such a filter is chosen, widen the list to every
+// file; the filter keeps its text. The hook runs queued, after the dialog has applied the filter.
+// A platform's native dialog has no such model and keeps its own rules.
+void ShowEveryFileForAllFilesFilter(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (model == nullptr || combo == nullptr) return;
+    QObject::connect(
+        combo, &QComboBox::currentTextChanged, model,
+        [model, combo] {
+            if (MeansAllFiles(combo->currentText())) {
+                model->setNameFilters({QStringLiteral("*")});
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& title,
+                                            const QString& folder, const QStringList& filters) {
+    auto dialog = std::make_unique<QFileDialog>(parent, title, folder);
+    ShowEveryFileForAllFilesFilter(*dialog);
+    dialog->setNameFilters(filters);
+    if (!filters.isEmpty()) dialog->selectNameFilter(filters.first());
+    dialog->setDefaultSuffix(QString());
+    return dialog;
+}
+
+QString RunFileDialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
+                                            QMessageBox::StandardButtons buttons) {
+    return std::make_unique<QMessageBox>(QMessageBox::NoIcon, ProgramTitle(), text, buttons,
+                                         parent);
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const QString& title,
+                                            const QString& folder, const QStringList& filters) {
+    auto dialog = MakeFileDialog(parent, title, folder, filters);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& title,
+                                            const QString& folder, const QString& offered,
+                                            const QStringList& filters) {
+    auto dialog = MakeFileDialog(parent, title, folder, filters);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    // A full path also opens its own folder, as the offered name is the last one chosen.
+    if (!offered.isEmpty()) dialog->selectFile(offered);
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text) {
+    auto box = MakeMessageBox(parent, text, QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> MakeNoticeBox(QWidget* parent, const QString& text) {
+    auto box = MakeMessageBox(parent, text, QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
+
+QString QtUi::OpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                           const QStringList& filters) {
+    return RunFileDialog(*MakeOpenDialog(parent, title, folder, filters));
+}
+
+QString QtUi::SaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                           const QString& offered, const QStringList& filters) {
+    return RunFileDialog(*MakeSaveDialog(parent, title, folder, offered, filters));
+}
+
+bool QtUi::AskYesNo(QWidget* parent, const QString& text) {
+    return MakeQuestionBox(parent, text)->exec() == QMessageBox::Yes;
+}
+
+void QtUi::Tell(QWidget* parent, const QString& text) {
+    MakeNoticeBox(parent, text)->exec();
+}
+
+}  // namespace shell

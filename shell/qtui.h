@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <memory>
+
+#include "shell/ui.h"
+
+namespace shell {
+
+// The real dialogs: QFileDialog and QMessageBox.
+class QtUi : public Ui {
+  public:
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QStringList& filters) override;
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& offered, const QStringList& filters) override;
+    bool AskYesNo(QWidget* parent, const QString& text) override;
+    void Tell(QWidget* parent, const QString& text) override;
+};
+
+// The builders QtUi runs, apart so that tests can inspect a dialog without showing it.
+// Filters are display texts with their patterns in parentheses, e.g. "アイコン(*.ico)"; the first
+// one is selected.
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const QString& title,
+                                            const QString& folder, const QStringList& filters);
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& title,
+                                            const QString& folder, const QString& offered,
+                                            const QStringList& filters);
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> MakeNoticeBox(QWidget* parent, const QString& text);
+
+}  // namespace shell

@@ -1,0 +1,103 @@
+#include "shell/comdlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "shell/fakeui.h"
+
+namespace shell {
+namespace {
+
+using Kind = FakeUi::Kind;
+
+// One dialog shown in a sequence: which one, and what the user answers ("" = cancel).
+struct Step {
+    Kind dialog;
+    QString answer;
+};
+
+struct LastFileCase {
+    const char* name;
+    std::vector<Step> steps;
+    QString offered;  // what the Save As dialog after the steps offers
+};
+
+class LastFileTest : public ::testing::TestWithParam<LastFileCase> {};
+
+TEST_P(LastFileTest, SaveAsOffersTheRememberedPath) {
+    FakeUi ui;
+    ComDlg dlg(ui);
+    for (const Step& step : GetParam().steps) {
+        ui.files.push_back(step.answer);
+        const QString got = step.dialog == Kind::Open ? dlg.ShowOpenDialog(nullptr, "/f")
+                                                      : dlg.ShowSaveDialog(nullptr, "/f");
+        EXPECT_EQ(got, step.answer);
+    }
+    dlg.ShowSaveDialog(nullptr, "/f");
+    ASSERT_EQ(ui.calls.size(), GetParam().steps.size() + 1);
+    EXPECT_EQ(ui.calls.back().offered, GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ComDlg, LastFileTest,
+    ::testing::Values(
+        LastFileCase{"Nothing", {}, ""}, LastFileCase{"OpenCancelled", {{Kind::Open, ""}}, ""},
+        LastFileCase{"OpenedFile", {{Kind::Open, "/pics/photo.jpg"}}, "/pics/photo.jpg"},
+        LastFileCase{
+            "OpenedThenOpenCancelled", {{Kind::Open, "/pics/photo.jpg"}, {Kind::Open, ""}}, ""},
+        LastFileCase{"SavedThenSaveCancelled",
+                     {{Kind::Save, "/work/a.ico"}, {Kind::Save, ""}},
+                     "/work/a.ico"},
+        LastFileCase{"TypedNameWithoutExtension", {{Kind::Save, "/work/x"}}, "/work/x"},
+        LastFileCase{"SavedThenOpened",
+                     {{Kind::Save, "/work/a.ico"}, {Kind::Open, "/pics/b.bmp"}},
+                     "/pics/b.bmp"},
+        LastFileCase{
+            "OpenedThenSaved", {{Kind::Open, "/pics/b.bmp"}, {Kind::Save, "/work/c"}}, "/work/c"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ComDlg, LastFileFollowsTheDialogs) {
+    FakeUi ui;
+    ComDlg dlg(ui);
+    ui.files = {"/a/one.ico", "", "/b/two.gif", ""};
+    dlg.ShowSaveDialog(nullptr, "/f");
+    EXPECT_EQ(dlg.LastFile(), "/a/one.ico");
+    dlg.ShowSaveDialog(nullptr, "/f");
+    EXPECT_EQ(dlg.LastFile(), "/a/one.ico");
+    dlg.ShowOpenDialog(nullptr, "/f");
+    EXPECT_EQ(dlg.LastFile(), "/b/two.gif");
+    dlg.ShowOpenDialog(nullptr, "/f");
+    EXPECT_EQ(dlg.LastFile(), "");
+}
+
+TEST(ComDlg, OpenDialogHasItsTitleFilterAndFolder) {
+    FakeUi ui;
+    ComDlg dlg(ui);
+    QWidget window;
+    dlg.ShowOpenDialog(&window, "/home/u/Desktop");
+    ASSERT_EQ(ui.calls.size(), 1u);
+    const FakeUi::Call& call = ui.calls[0];
+    EXPECT_EQ(call.kind, Kind::Open);
+    EXPECT_EQ(call.parent, &window);
+    EXPECT_EQ(call.title, "ファイルを開く");
+    EXPECT_EQ(call.folder, "/home/u/Desktop");
+    EXPECT_EQ(call.filters, QStringList{"すべてのファイル(*.*)"});
+}
+
+TEST(ComDlg, SaveDialogHasItsTitleFiltersAndFolder) {
+    FakeUi ui;
+    ComDlg dlg(ui);
+    QWidget window;
+    dlg.ShowSaveDialog(&window, "/home/u/pics");
+    ASSERT_EQ(ui.calls.size(), 1u);
+    const FakeUi::Call& call = ui.calls[0];
+    EXPECT_EQ(call.kind, Kind::Save);
+    EXPECT_EQ(call.parent, &window);
+    EXPECT_EQ(call.title, "名前を付けて保存");
+    EXPECT_EQ(call.folder, "/home/u/pics");
+    EXPECT_EQ(call.filters, (QStringList{"アイコン(*.ico)", "すべてのファイル(*.*)"}));
+}
+
+}  // namespace
+}  // namespace shell
