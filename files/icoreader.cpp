@@ -19,12 +19,13 @@ constexpr qint64 kDirEntrySize = 16;
 constexpr qint64 kInfoHeaderSize = 40;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
-constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                        '\r', '\n', 0x1a, '\n'};
 
 // A bounds-checked little-endian view of a byte range. Offsets and lengths are 64-bit so that
 // sums of 32-bit file fields cannot wrap; every read is checked with Has first.
 class Bytes {
-public:
+  public:
     Bytes(const unsigned char* data, qint64 size) : data_(data), size_(size) {}
 
     const unsigned char* Data() const { return data_; }
@@ -53,7 +54,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const unsigned char* data_;
     qint64 size_;
 };
@@ -94,7 +95,7 @@ bool Better(const DirEntry& a, const DirEntry& b) {
 // One channel of a BI_BITFIELDS pixel, scaled to 0..255. A mask that is empty or not one run of
 // bits gives 0: such files are rare and this keeps every value in range.
 class Channel {
-public:
+  public:
     explicit Channel(std::uint32_t mask) {
         if (mask == 0) return;
         shift_ = std::countr_zero(mask);
@@ -109,7 +110,7 @@ public:
         return int((v * 255 + max_ / 2) / max_);
     }
 
-private:
+  private:
     std::uint32_t mask_ = 0;
     int shift_ = 0;
     std::uint64_t max_ = 0;
@@ -184,9 +185,9 @@ std::optional<QImage> DecodeBitmap(Bytes data, QString* error) {
     if (bits <= 8) {
         const std::uint32_t full = 1u << bits;
         if (colorsUsed > full) {
-            return Refuse(error, QStringLiteral("palette of %1 colours for %2 bits")
-                                     .arg(colorsUsed)
-                                     .arg(bits));
+            return Refuse(
+                error,
+                QStringLiteral("palette of %1 colours for %2 bits").arg(colorsUsed).arg(bits));
         }
         const std::uint32_t count = colorsUsed == 0 ? full : colorsUsed;
         if (!data.Has(pos, qint64(count) * 4)) {
@@ -214,8 +215,7 @@ std::optional<QImage> DecodeBitmap(Bytes data, QString* error) {
 
     const Channel red(redMask), green(greenMask), blue(blueMask);
     // The top byte is alpha unless the masks claim it for colour.
-    const bool hasAlphaByte =
-        bits == 32 && ((redMask | greenMask | blueMask) & 0xff000000u) == 0;
+    const bool hasAlphaByte = bits == 32 && ((redMask | greenMask | blueMask) & 0xff000000u) == 0;
 
     QImage image(width, height, QImage::Format_ARGB32);
     bool anyAlpha = false;

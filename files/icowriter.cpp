@@ -14,7 +14,9 @@ constexpr int kColorBytes = kSide * kSide * 4;
 constexpr int kMaskStride = (kSide + 31) / 32 * 4;
 constexpr int kMaskBytes = kMaskStride * kSide;
 
-void Put8(QByteArray& out, int v) { out.append(char(v & 0xff)); }
+void Put8(QByteArray& out, int v) {
+    out.append(char(v & 0xff));
+}
 void Put16(QByteArray& out, std::uint32_t v) {
     Put8(out, int(v));
     Put8(out, int(v >> 8));

@@ -8,7 +8,9 @@ namespace files_test {
 
 namespace {
 
-void Add8(QByteArray& out, quint32 v) { out.append(char(v & 0xff)); }
+void Add8(QByteArray& out, quint32 v) {
+    out.append(char(v & 0xff));
+}
 void Add16(QByteArray& out, quint32 v) {
     Add8(out, v);
     Add8(out, v >> 8);
@@ -25,7 +27,9 @@ const Symbol& Lookup(const std::vector<Symbol>& legend, char c) {
     throw std::invalid_argument(std::string("no symbol '") + c + "' in the legend");
 }
 
-QString Hex(QRgb v) { return QStringLiteral("#%1").arg(v, 8, 16, QLatin1Char('0')); }
+QString Hex(QRgb v) {
+    return QStringLiteral("#%1").arg(v, 8, 16, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -131,7 +135,9 @@ Entry BitmapEntry(const Bitmap& bitmap) {
     return {bitmap.width, bitmap.height, bitmap.bits, BitmapBytes(bitmap)};
 }
 
-Entry PngEntry(const QImage& image) { return {image.width(), image.height(), 32, PngBytes(image)}; }
+Entry PngEntry(const QImage& image) {
+    return {image.width(), image.height(), 32, PngBytes(image)};
+}
 
 QByteArray IconFile(const std::vector<Entry>& entries, int type) {
     QByteArray out;
@@ -189,9 +195,8 @@ quint32 Get32(const QByteArray& bytes, int at) {
 
 ::testing::AssertionResult SamePixels(const QImage& got, const QImage& want) {
     if (got.size() != want.size()) {
-        return ::testing::AssertionFailure()
-               << "size " << got.width() << "x" << got.height() << ", want " << want.width()
-               << "x" << want.height();
+        return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height()
+                                             << ", want " << want.width() << "x" << want.height();
     }
     QStringList wrong;
     for (int y = 0; y < want.height(); ++y) {
@@ -208,8 +213,8 @@ quint32 Get32(const QByteArray& bytes, int at) {
         }
     }
     if (wrong.isEmpty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong.size() << " wrong pixels: "
-                                         << wrong.mid(0, 8).join(u"; ").toStdString();
+    return ::testing::AssertionFailure()
+           << wrong.size() << " wrong pixels: " << wrong.mid(0, 8).join(u"; ").toStdString();
 }
 
 }  // namespace files_test

@@ -2,10 +2,11 @@
 
 // Builds small icon files for the tests, so that every fixture shows what it contains.
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QImage>
 #include <QRgb>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ QByteArray BitmapBytes(const Bitmap& bitmap);
 QByteArray PngBytes(const QImage& image);
 
 struct Entry {
-    int dirWidth;   // 256 is written as 0
+    int dirWidth;  // 256 is written as 0
     int dirHeight;
     int dirBits;
     QByteArray data;

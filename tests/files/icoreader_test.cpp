@@ -1,8 +1,9 @@
 #include "files/icoreader.h"
 
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "icofixture.h"
 
@@ -274,29 +275,40 @@ QImage SolidPng(int side, QRgb color) {
 TEST(ReadIcon, ChoosesThe32x32EntryElseTheLargest) {
     const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
     const ChoiceCase cases[] = {
-        {"16, 32, 48", {Solid(16, 16, red), Solid(32, 32, green), Solid(48, 48, blue)},
-         {32, 32}, green},
-        {"48, 32, 16", {Solid(48, 48, blue), Solid(32, 32, green), Solid(16, 16, red)},
-         {32, 32}, green},
+        {"16, 32, 48",
+         {Solid(16, 16, red), Solid(32, 32, green), Solid(48, 48, blue)},
+         {32, 32},
+         green},
+        {"48, 32, 16",
+         {Solid(48, 48, blue), Solid(32, 32, green), Solid(16, 16, red)},
+         {32, 32},
+         green},
         {"16, 48", {Solid(16, 16, red), Solid(48, 48, blue)}, {48, 48}, blue},
         {"48, 16", {Solid(48, 48, red), Solid(16, 16, blue)}, {48, 48}, red},
-        {"32 beats a deeper 48", {Solid(32, 32, red, 4), Solid(48, 48, green, 32)},
-         {32, 32}, red},
-        {"deepest 32", {Solid(32, 32, red, 8), Solid(32, 32, green, 32), Solid(32, 32, blue, 4)},
-         {32, 32}, green},
-        {"equal area, deeper", {Solid(48, 48, red, 4), Solid(48, 48, green, 24),
-                                Solid(16, 16, blue, 32)},
-         {48, 48}, green},
+        {"32 beats a deeper 48", {Solid(32, 32, red, 4), Solid(48, 48, green, 32)}, {32, 32}, red},
+        {"deepest 32",
+         {Solid(32, 32, red, 8), Solid(32, 32, green, 32), Solid(32, 32, blue, 4)},
+         {32, 32},
+         green},
+        {"equal area, deeper",
+         {Solid(48, 48, red, 4), Solid(48, 48, green, 24), Solid(16, 16, blue, 32)},
+         {48, 48},
+         green},
         {"area, not width", {Solid(30, 30, red), Solid(64, 16, green)}, {64, 16}, green},
         {"a tie takes the first", {Solid(32, 32, red), Solid(32, 32, green)}, {32, 32}, red},
-        {"directory size 0 is 256", {Solid(48, 48, red), Solid(256, 256, green, 1)},
-         {256, 256}, green},
-        {"PNG counts as 32-bit", {Solid(32, 32, red, 8), files_test::PngEntry(SolidPng(32, green))},
-         {32, 32}, green},
+        {"directory size 0 is 256",
+         {Solid(48, 48, red), Solid(256, 256, green, 1)},
+         {256, 256},
+         green},
+        {"PNG counts as 32-bit",
+         {Solid(32, 32, red, 8), files_test::PngEntry(SolidPng(32, green))},
+         {32, 32},
+         green},
         // Real files often leave the directory's bit count 0; the bitmap's own header decides.
-        {"depth from the bitmap", {WithDirBits(Solid(32, 32, red, 8), 32),
-                                   WithDirBits(Solid(32, 32, green, 24), 0)},
-         {32, 32}, green},
+        {"depth from the bitmap",
+         {WithDirBits(Solid(32, 32, red, 8), 32), WithDirBits(Solid(32, 32, green, 24), 0)},
+         {32, 32},
+         green},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +324,9 @@ TEST(ReadIcon, ChoosesThe32x32EntryElseTheLargest) {
 // A valid 4x4 24-bit icon: directory at 0, entry at 22 (header 40, pixels 48, mask 16).
 constexpr int kEntry = 6;
 constexpr int kData = 22;
-QByteArray Base() { return files_test::IconFile({Solid(4, 4, qRgb(9, 8, 7))}); }
+QByteArray Base() {
+    return files_test::IconFile({Solid(4, 4, qRgb(9, 8, 7))});
+}
 QByteArray Patch16(QByteArray bytes, int at, quint32 v) {
     files_test::Put16(bytes, at, v);
     return bytes;
@@ -327,7 +341,9 @@ QByteArray CutEntry(QByteArray bytes, int n) {
     bytes.chop(n);
     return bytes;
 }
-QByteArray Png(const QImage& image) { return files_test::IconFile({files_test::PngEntry(image)}); }
+QByteArray Png(const QImage& image) {
+    return files_test::IconFile({files_test::PngEntry(image)});
+}
 
 TEST(ReadIcon, RefusesMalformedFiles) {
     const QByteArray base = Base();
@@ -389,8 +405,8 @@ TEST(ReadIcon, RefusesMalformedFiles) {
 }
 
 TEST(ReadIcon, RefusesEveryTruncationOfAValidFile) {
-    const QByteArray full = files_test::IconFile(
-        {Solid(16, 16, qRgb(1, 2, 3), 4), Solid(32, 32, qRgb(4, 5, 6), 32)});
+    const QByteArray full =
+        files_test::IconFile({Solid(16, 16, qRgb(1, 2, 3), 4), Solid(32, 32, qRgb(4, 5, 6), 32)});
     ASSERT_TRUE(ReadIcon(full).has_value());
     for (qsizetype n = 0; n < full.size(); ++n) {
         ASSERT_FALSE(ReadIcon(full.left(n)).has_value()) << "first " << n << " bytes";
@@ -401,9 +417,8 @@ TEST(ReadIcon, RefusesEveryTruncationOfAValidFile) {
 // under the address sanitizer shows any read out of bounds.
 TEST(ReadIcon, SurvivesEveryDamagedByte) {
     const QImage png = SolidPng(4, qRgba(1, 2, 3, 100));
-    const QByteArray full = files_test::IconFile({Solid(5, 3, qRgb(1, 2, 3), 8),
-                                                  Solid(5, 3, qRgb(4, 5, 6), 16),
-                                                  files_test::PngEntry(png)});
+    const QByteArray full = files_test::IconFile(
+        {Solid(5, 3, qRgb(1, 2, 3), 8), Solid(5, 3, qRgb(4, 5, 6), 16), files_test::PngEntry(png)});
     for (qsizetype at = 0; at < full.size(); ++at) {
         for (char value : {char(0x00), char(0x7f), char(0x80), char(0xff)}) {
             QByteArray bytes = full;

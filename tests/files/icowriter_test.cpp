@@ -1,11 +1,12 @@
 #include "files/icowriter.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "files/icoreader.h"
 #include "icofixture.h"
@@ -16,8 +17,8 @@ namespace {
 using files_test::Get16;
 using files_test::Get32;
 
-const QRgb kKey = qRgb(191, 205, 219);  // the editor's key colour
-constexpr int kColors = 22 + 40;            // colour rows, bottom row first
+const QRgb kKey = qRgb(191, 205, 219);        // the editor's key colour
+constexpr int kColors = 22 + 40;              // colour rows, bottom row first
 constexpr int kMask = kColors + 32 * 32 * 4;  // AND mask rows, bottom row first
 constexpr int kFileSize = kMask + 32 * 4;
 
@@ -59,28 +60,17 @@ TEST(EncodeIcon, WritesOne32x32EntryWithA32BitBitmapAndAMask) {
         quint32 value;
     };
     const Field fields[] = {
-        {"reserved", 0, 2, 0},
-        {"type icon", 2, 2, 1},
-        {"image count", 4, 2, 1},
-        {"entry width", 6, 1, 32},
-        {"entry height", 7, 1, 32},
-        {"entry colours", 8, 1, 0},
-        {"entry reserved", 9, 1, 0},
-        {"entry planes", 10, 2, 1},
-        {"entry bit count", 12, 2, 32},
-        {"entry bytes", 14, 4, quint32(kFileSize - 22)},
-        {"entry offset", 18, 4, 22},
-        {"header size", 22, 4, 40},
-        {"bitmap width", 26, 4, 32},
-        {"bitmap height, colour and mask", 30, 4, 64},
-        {"planes", 34, 2, 1},
-        {"bit count", 36, 2, 32},
-        {"compression", 38, 4, 0},
-        {"image size", 42, 4, quint32(kFileSize - kColors)},
-        {"x resolution", 46, 4, 0},
-        {"y resolution", 50, 4, 0},
-        {"colours used", 54, 4, 0},
-        {"colours important", 58, 4, 0},
+        {"reserved", 0, 2, 0},          {"type icon", 2, 2, 1},
+        {"image count", 4, 2, 1},       {"entry width", 6, 1, 32},
+        {"entry height", 7, 1, 32},     {"entry colours", 8, 1, 0},
+        {"entry reserved", 9, 1, 0},    {"entry planes", 10, 2, 1},
+        {"entry bit count", 12, 2, 32}, {"entry bytes", 14, 4, quint32(kFileSize - 22)},
+        {"entry offset", 18, 4, 22},    {"header size", 22, 4, 40},
+        {"bitmap width", 26, 4, 32},    {"bitmap height, colour and mask", 30, 4, 64},
+        {"planes", 34, 2, 1},           {"bit count", 36, 2, 32},
+        {"compression", 38, 4, 0},      {"image size", 42, 4, quint32(kFileSize - kColors)},
+        {"x resolution", 46, 4, 0},     {"y resolution", 50, 4, 0},
+        {"colours used", 54, 4, 0},     {"colours important", 58, 4, 0},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
@@ -108,8 +98,8 @@ TEST(EncodeIcon, StoresRowsBottomUpInBgraWithTheMaskMostSignificantBitFirst) {
     EXPECT_EQ(ico.mid(kColors + (31 * 32 + 1) * 4, 4), QByteArray(4, '\0'));
 
     QByteArray mask(32 * 4, '\0');
-    mask[3] = char(0x02);           // (30, 31): first mask row, fourth byte, bit 1
-    mask[31 * 4] = char(0x40);      // (1, 0): last mask row, first byte, bit 6
+    mask[3] = char(0x02);       // (30, 31): first mask row, fourth byte, bit 1
+    mask[31 * 4] = char(0x40);  // (1, 0): last mask row, first byte, bit 6
     EXPECT_EQ(ico.mid(kMask).toHex(), mask.toHex());
 }
 
@@ -251,8 +241,8 @@ TEST(SaveIcon, FailureReturnsFalseWithAReasonAndLeavesNoFile) {
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
 
-    EXPECT_FALSE(SaveIcon(dir.filePath("small.ico"), QImage(16, 16, QImage::Format_RGB32), kKey,
-                          &error));
+    EXPECT_FALSE(
+        SaveIcon(dir.filePath("small.ico"), QImage(16, 16, QImage::Format_RGB32), kKey, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("small.ico")));
 }
@@ -299,7 +289,8 @@ TEST(SaveIcon, PilReadsTheSameImage) {
 
     QProcess python;
     python.start("/usr/bin/python3", {"-c", kPilScript, path});
-    ASSERT_TRUE(python.waitForFinished(60000)) << "/usr/bin/python3 did not run";
+    ASSERT_TRUE(python.waitForFinished(60000))
+        << "/usr/bin/python3 did not run: install the Debian packages python3 and python3-pil";
     const QString err = QString::fromUtf8(python.readAllStandardError());
     ASSERT_FALSE(err.contains("No module named 'PIL'"))
         << "Python's PIL is missing: install the Debian package python3-pil (scripts/setup)";
@@ -314,9 +305,9 @@ TEST(SaveIcon, PilReadsTheSameImage) {
         ASSERT_EQ(row.size(), 32);
         for (int x = 0; x < 32; ++x) {
             const QRgb p = canvas.pixel(x, y);
-            const QString want = p == kKey ? QStringLiteral("00000000")
-                                           : QStringLiteral("%1ff").arg(p & 0xffffffu, 6, 16,
-                                                                        QLatin1Char('0'));
+            const QString want =
+                p == kKey ? QStringLiteral("00000000")
+                          : QStringLiteral("%1ff").arg(p & 0xffffffu, 6, 16, QLatin1Char('0'));
             ASSERT_EQ(row[x], want) << x << "," << y;
         }
     }

@@ -19,9 +19,9 @@ TEST(SplitPath, SplitsAtTheLastSlashAfterDroppingOneQuoteEachSide) {
         {"a.ico", "", "a.ico"},
         {"/icons/", "/icons", ""},
         {"/home/u/deep/dir/Icon.ICO", "/home/u/deep/dir", "Icon.ICO"},  // case kept
-        {"\"\"/x/a.ico\"\"", "\"/x", "a.ico\""},  // only one quote each side
-        {"/x/say \"hi\".ico", "/x", "say \"hi\".ico"},  // inner quotes stay
-        {"\"/x/a.ico", "/x", "a.ico"},                   // an unmatched opening quote
+        {"\"\"/x/a.ico\"\"", "\"/x", "a.ico\""},                        // only one quote each side
+        {"/x/say \"hi\".ico", "/x", "say \"hi\".ico"},                  // inner quotes stay
+        {"\"/x/a.ico", "/x", "a.ico"},  // an unmatched opening quote
         {"/x/a.ico\"", "/x", "a.ico"},
         {"/x/../y/./a.ico", "/x/../y/.", "a.ico"},  // no normalisation
         {"\"", "", ""},
@@ -90,10 +90,11 @@ TEST(CommandLinePath, KeepsAnAbsolutePathAsGiven) {
 
 TEST(ImageKind, IsTheLastExtensionInLowerCase) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Photo.JPG", "jpg"},     {"archive.tar.bmp", "bmp"}, {"bmp", "bmp"},
-        {"readme", "readme"},     {"photo.jpeg", "jpeg"},     {"Icon.Ico", "ico"},
-        {"README", "readme"},     {"name.", ""},              {".gif", "gif"},
-        {"a b.c d.GIF", "gif"},
+        {"Photo.JPG", "jpg"},   {"archive.tar.bmp", "bmp"},
+        {"bmp", "bmp"},         {"readme", "readme"},
+        {"photo.jpeg", "jpeg"}, {"Icon.Ico", "ico"},
+        {"README", "readme"},   {"name.", ""},
+        {".gif", "gif"},        {"a b.c d.GIF", "gif"},
     };
     for (const auto& [file, kind] : cases) {
         SCOPED_TRACE(file);
