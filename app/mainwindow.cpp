@@ -5,6 +5,9 @@
 #include <QPainter>
 
 #include "editor/editview.h"
+#include "editor/tools.h"
+#include "editor/undo.h"
+#include "settings/formpos.h"
 #include "titlestrip.h"
 
 namespace app {
@@ -109,6 +112,7 @@ void FrmMain::BuildControls() {
 
 // Start-up: every step runs even when an earlier one failed.
 void FrmMain::Form_Load(const QString& commandLine) {
+    settings::LoadFormPos(*this, QStringLiteral("Main"));
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
@@ -119,7 +123,7 @@ void FrmMain::Form_Load(const QString& commandLine) {
     picRight->SetBackColor(RGB(255, 255, 255));
 }
 
-void FrmMain::Form_Unload() {}
+void FrmMain::Form_Unload() { settings::SaveFormPos(*this, QStringLiteral("Main")); }
 
 void FrmMain::closeEvent(QCloseEvent* e) {
     Form_Unload();
@@ -184,7 +188,9 @@ void FrmMain::Form_KeyDown(int keyCode, int shift) {
         case 39:
         case 40: break;  // move the image
         case 90:
-        case 8: (void)shift; break;  // undo
+            if (shift == 2) editor::PopUndo(ed);  // Ctrl+Z, and only Ctrl
+            break;
+        case 8: editor::PopUndo(ed); break;
         default: break;
     }
 }
@@ -198,7 +204,14 @@ void FrmMain::picTitle_MouseMove(int, int, double, double) {}
 void FrmMain::Image1_MouseMove(int, int, double, double) {}
 void FrmMain::Image2_MouseMove(int, int, double, double) {}
 void FrmMain::imgTool_MouseMove(int, int, int, double, double) {}
-void FrmMain::imgTool_MouseUp(int, int, int, double, double) {}
+void FrmMain::imgTool_MouseUp(int index, int, int, double, double) {
+    if (index == 10) {
+        editor::PopUndo(ed);
+        return;
+    }
+    ed.ToolNo = std::int16_t(index + 1);
+    HighlightTool(index);
+}
 void FrmMain::Image1_Click() { mnuPop->popup(QCursor::pos()); }
 void FrmMain::Image2_Click() { close(); }
 void FrmMain::mnuPopSave_Click() {}
@@ -207,9 +220,21 @@ void FrmMain::mnuQuit_Click() { close(); }
 void FrmMain::Label3_Click() {}
 void FrmMain::imgBig_Click() {}
 void FrmMain::imgSmall_Click() {}
-void FrmMain::picEdit_MouseDown(int, int, double, double) {}
-void FrmMain::picEdit_MouseMove(int, int, double, double) {}
-void FrmMain::picEdit_MouseUp(int, int, double, double) {}
+editor::ToolEnv FrmMain::ToolEnvironment() {
+    return {picLeft->BackColor(), picRight->BackColor(), &Modified};
+}
+
+void FrmMain::picEdit_MouseDown(int button, int shift, double x, double y) {
+    editor::EditMouseDown(ed, ToolEnvironment(), button, shift, x, y);
+}
+
+void FrmMain::picEdit_MouseMove(int button, int shift, double x, double y) {
+    editor::EditMouseMove(ed, ToolEnvironment(), button, shift, x, y);
+}
+
+void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
+    editor::EditMouseUp(ed, ToolEnvironment(), button, shift, x, y);
+}
 bool FrmMain::picEdit_OLEDragOver(const QMimeData*) { return false; }
 void FrmMain::picEdit_OLEDragDrop(const QMimeData*) {}
 void FrmMain::picTarget_MouseMove(int, int, double, double) {}

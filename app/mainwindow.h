@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/icoeditor.h"
+#include "editor/tools.h"
 #include "colorbox.h"
 #include "imagebutton.h"
 #include "surfaceview.h"
@@ -102,6 +103,7 @@ protected:
 private:
     void BuildControls();
     void Form_Unload();
+    editor::ToolEnv ToolEnvironment();
 };
 
 }  // namespace app
