@@ -8,6 +8,7 @@
 #include "editor/tools.h"
 #include "editor/undo.h"
 #include "settings/formpos.h"
+#include "shell/qtui.h"
 #include "titlestrip.h"
 
 namespace app {
@@ -22,7 +23,11 @@ constexpr int Px(int twips) { return (twips + kTwips / 2) / kTwips; }
 
 }  // namespace
 
-FrmMain::FrmMain(QWidget* parent) : QWidget(parent) {
+FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
+    : QWidget(parent),
+      own_ui_(ui_ ? nullptr : std::make_unique<shell::QtUi>()),
+      ui(ui_ ? *ui_ : *own_ui_),
+      comdlg(ui) {
     setWindowTitle(QStringLiteral("tsubu"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
@@ -235,6 +240,7 @@ void FrmMain::picEdit_MouseMove(int button, int shift, double x, double y) {
 void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
     editor::EditMouseUp(ed, ToolEnvironment(), button, shift, x, y);
 }
+bool FrmMain::LoadDocument(const QString&, bool) { return false; }
 bool FrmMain::picEdit_OLEDragOver(const QMimeData*) { return false; }
 void FrmMain::picEdit_OLEDragDrop(const QMimeData*) {}
 void FrmMain::picTarget_MouseMove(int, int, double, double) {}

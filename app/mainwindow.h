@@ -4,12 +4,15 @@
 #include <QMenu>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "editor/icoeditor.h"
 #include "editor/tools.h"
 #include "colorbox.h"
 #include "imagebutton.h"
+#include "shell/comdlg.h"
+#include "shell/ui.h"
 #include "surfaceview.h"
 
 namespace app {
@@ -22,7 +25,8 @@ class TitleStrip;
 class FrmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmMain(QWidget* parent = nullptr);
+    // Dialogs and message boxes go through ui; without one the window shows Qt's own.
+    explicit FrmMain(shell::Ui* ui = nullptr, QWidget* parent = nullptr);
     ~FrmMain() override;
 
     // Start-up, before the window is shown; commandLine is the path to open, or empty.
@@ -35,6 +39,11 @@ public:
     std::int16_t DragX = 0, DragY = 0;  // canvas pixel where a canvas drag began
 
     editor::IcoEditor ed;  // canvas, edit view, hidden surfaces, tool state
+
+    // Brings the picture at path into the canvas and makes it the document (TgtPath, TgtFile).
+    // A refused or unreadable file shows TgtFile & " ロードできません。" and changes nothing.
+    // With snapshot, the canvas from before the load is one Undo away. True when it loaded.
+    bool LoadDocument(const QString& path, bool snapshot);
 
     // Controls.
     TitleStrip* picTitle = nullptr;
@@ -99,6 +108,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    std::unique_ptr<shell::Ui> own_ui_;
+
+public:
+    shell::Ui& ui;           // dialogs and message boxes
+    shell::ComDlg comdlg;    // the file dialogs and the last path they returned
 
 private:
     void BuildControls();

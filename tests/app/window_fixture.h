@@ -9,6 +9,7 @@
 
 #include "app/mainwindow.h"
 #include "settings/ini.h"
+#include "shell/fakeui.h"
 
 // A fresh editor window on the offscreen platform, started as the program starts it, with its
 // settings file in a temporary folder. Events go through the real widgets.
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         settings::SetIniPathForTesting(dir.filePath(QStringLiteral("tsubu.ini")));
-        w = std::make_unique<app::FrmMain>();
+        w = std::make_unique<app::FrmMain>(&ui);
         w->Form_Load(commandLine);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -71,6 +72,7 @@ protected:
     qint64 Pixel(int x, int y) const { return w->ed.picTarget.Point(x, y); }
 
     QString commandLine;
+    shell::FakeUi ui;  // answers dialogs and questions; records what was asked
     QTemporaryDir dir;
     std::unique_ptr<app::FrmMain> w;
 };
