@@ -97,6 +97,16 @@ void Surface::Line(double x1, double y1, double x2, double y2, ColorValue c, Box
         }
         return;
     }
+    if (ay == by) {  // the grid's lines are straight: fill them as runs
+        FillSpan(std::min(ax, bx), std::max(ax, bx), ay, rgb);
+        return;
+    }
+    if (ax == bx) {
+        for (int y = std::max(std::min(ay, by), 0), end = std::min(std::max(ay, by), Height() - 1);
+             y <= end; ++y)
+            Plot(ax, y, rgb);
+        return;
+    }
     // Bresenham, both ends included.
     const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
     const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
