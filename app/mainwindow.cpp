@@ -7,8 +7,10 @@
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "editor/undo.h"
+#include "filecommands.h"
 #include "settings/formpos.h"
 #include "shell/qtui.h"
+#include "shell/winpath.h"
 #include "titlestrip.h"
 
 namespace app {
@@ -128,11 +130,30 @@ void FrmMain::Form_Load(const QString& commandLine) {
     picRight->SetBackColor(RGB(255, 255, 255));
 }
 
-void FrmMain::Form_Unload() { settings::SaveFormPos(*this, QStringLiteral("Main")); }
+namespace {
+
+// The file commands work on this window's document and dialogs.
+FileContext FileCommandsOf(FrmMain& w) {
+    return FileContext{w.TgtPath, w.TgtFile, w.Modified, w.ed, w.ui, w.comdlg, &w,
+                       [&w](const QString& path) { return w.LoadDocument(path, false); },
+                       shell::GetDesktopPath};
+}
+
+}  // namespace
+
+bool FrmMain::Form_Unload() {
+    settings::SaveFormPos(*this, QStringLiteral("Main"));
+    FileContext c = FileCommandsOf(*this);
+    return AskSaveChanges(c);
+}
 
 void FrmMain::closeEvent(QCloseEvent* e) {
-    Form_Unload();
-    e->accept();
+    // A save that failed at the close question must not lose the drawing.
+    if (Form_Unload()) {
+        e->accept();
+    } else {
+        e->ignore();
+    }
 }
 
 void FrmMain::resizeEvent(QResizeEvent*) { Form_Resize(); }
@@ -219,10 +240,19 @@ void FrmMain::imgTool_MouseUp(int index, int, int, double, double) {
 }
 void FrmMain::Image1_Click() { mnuPop->popup(QCursor::pos()); }
 void FrmMain::Image2_Click() { close(); }
-void FrmMain::mnuPopSave_Click() {}
-void FrmMain::mnuPopSaveNew_Click() {}
+void FrmMain::mnuPopSave_Click() {
+    FileContext c = FileCommandsOf(*this);
+    FileSaveAs(c);
+}
+void FrmMain::mnuPopSaveNew_Click() {
+    FileContext c = FileCommandsOf(*this);
+    SaveAs(c);
+}
 void FrmMain::mnuQuit_Click() { close(); }
-void FrmMain::Label3_Click() {}
+void FrmMain::Label3_Click() {
+    FileContext c = FileCommandsOf(*this);
+    OpenFile(c);
+}
 void FrmMain::imgBig_Click() {}
 void FrmMain::imgSmall_Click() {}
 editor::ToolEnv FrmMain::ToolEnvironment() {

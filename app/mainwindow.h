@@ -118,7 +118,8 @@ public:
 
 private:
     void BuildControls();
-    void Form_Unload();
+    // Shutdown; false when the window must stay open (the save chosen at the question failed).
+    bool Form_Unload();
     editor::ToolEnv ToolEnvironment();
 };
 
