@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "mainwindow.h"
+#include "resources/pictures.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic")});
     font.setPointSizeF(9.17);
     QApplication::setFont(font);
+    QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

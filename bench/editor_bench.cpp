@@ -1,0 +1,91 @@
+// The edit view's hot paths, measured with the view shown as the user sees it: the real window
+// on the offscreen platform, each step followed by the view's repaint.
+#include <QApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include "app/mainwindow.h"
+#include "editor/editview.h"
+#include "editor/tools.h"
+
+namespace {
+
+app::FrmMain& Window() {
+    static app::FrmMain* w = [] {
+        auto* win = new app::FrmMain;
+        win->Form_Load(QString());
+        win->show();
+        QApplication::processEvents();
+        return win;
+    }();
+    return *w;
+}
+
+// The floor: filling the framed view once.
+void BM_FillView(benchmark::State& state) {
+    QImage view(386, 386, QImage::Format_RGB32);
+    int i = 0;
+    for (auto _ : state) {
+        view.fill(qRgb(i & 255, 0, 0));
+        benchmark::DoNotOptimize(view.bits());
+        ++i;
+    }
+}
+BENCHMARK(BM_FillView);
+
+// One move of a pencil stroke: the replayed press paints a cell and a canvas pixel and redraws
+// the grid; then the view is repainted.
+void BM_PencilDragEvent(benchmark::State& state) {
+    app::FrmMain& w = Window();
+    w.ed.ToolNo = 1;
+    w.picEdit_MouseDown(1, 0, 6, 6);
+    int i = 0;
+    for (auto _ : state) {
+        const double x = 12 * (i % 32) + 6, y = 12 * ((i / 32) % 32) + 6;
+        w.picEdit_MouseMove(1, 0, x, y);
+        w.picEdit->repaint();
+        ++i;
+    }
+    w.picEdit_MouseUp(1, 0, 6, 6);
+}
+BENCHMARK(BM_PencilDragEvent);
+
+// A full repaint of the view from the canvas, then shown.
+void BM_RedrawEdit(benchmark::State& state) {
+    app::FrmMain& w = Window();
+    for (auto _ : state) {
+        editor::RedrawEdit(w.ed);
+        w.picEdit->repaint();
+    }
+}
+BENCHMARK(BM_RedrawEdit);
+
+// The same two without the widget, to tell drawing from showing.
+void BM_PencilDragEventCoreOnly(benchmark::State& state) {
+    editor::IcoEditor ed;
+    bool modified = false;
+    const editor::ToolEnv env{0, 0xffffff, &modified};
+    int i = 0;
+    for (auto _ : state) {
+        editor::EditMouseMove(ed, env, 1, 0, 12 * (i % 32) + 6, 12 * ((i / 32) % 32) + 6);
+        ++i;
+    }
+}
+BENCHMARK(BM_PencilDragEventCoreOnly);
+
+void BM_RedrawEditCoreOnly(benchmark::State& state) {
+    editor::IcoEditor ed;
+    for (auto _ : state) editor::RedrawEdit(ed);
+}
+BENCHMARK(BM_RedrawEditCoreOnly);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
