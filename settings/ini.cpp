@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <optional>
 
 namespace settings {
 namespace {
@@ -134,30 +135,20 @@ QString& StoredIniPath() {
 
 }  // namespace
 
-QString IniRead(const QString& section, const QString& key, const QString& file) {
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) return {};
-    const IniText text = Parse(in.readAll());
+QString IniValue(const QByteArray& content, const QString& section, const QString& key) {
+    const IniText text = Parse(content);
     const SectionPlace place = Find(text, TrimBlanks(section), TrimBlanks(key));
     if (place.key < 0) return {};
     return LeftChars(text.entries[place.key].value, kValueChars);
 }
 
-bool IniWrite(const QString& section, const QString& key, const QString& value,
-              const QString& file) {
+std::optional<QByteArray> IniWithValue(const QByteArray& content, const QString& section,
+                                       const QString& key, const QString& value) {
     const QString sectionName = TrimBlanks(LeftChars(section, kNameChars));
     const QString keyName = TrimBlanks(LeftChars(key, kNameChars));
     const QString trimmedValue = TrimBlanks(value);
-    if (!Storable(sectionName, keyName, trimmedValue)) return false;
+    if (!Storable(sectionName, keyName, trimmedValue)) return std::nullopt;
 
-    QByteArray content;
-    QFile existing(file);
-    if (existing.exists()) {
-        // An unreadable file is left alone rather than replaced by one holding a single key.
-        if (!existing.open(QIODevice::ReadOnly)) return false;
-        content = existing.readAll();
-        existing.close();
-    }
     IniText text = Parse(content);
     const SectionPlace place = Find(text, sectionName, keyName);
     if (place.key >= 0) {
@@ -175,13 +166,35 @@ bool IniWrite(const QString& section, const QString& key, const QString& value,
             text.lines.append(line);
         }
     }
+    QByteArray out;
+    for (const QByteArray& line : text.lines) {
+        out += line;
+        out += text.lineBreak;
+    }
+    return out;
+}
 
+QString IniRead(const QString& section, const QString& key, const QString& file) {
+    QFile in(file);
+    if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) return {};
+    return IniValue(in.readAll(), section, key);
+}
+
+bool IniWrite(const QString& section, const QString& key, const QString& value,
+              const QString& file) {
+    QByteArray content;
+    QFile existing(file);
+    if (existing.exists()) {
+        // An unreadable file is left alone rather than replaced by one holding a single key.
+        if (!existing.open(QIODevice::ReadOnly)) return false;
+        content = existing.readAll();
+        existing.close();
+    }
+    const std::optional<QByteArray> updated = IniWithValue(content, section, key, value);
+    if (!updated) return false;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    for (const QByteArray& line : text.lines) {
-        out.write(line);
-        out.write(text.lineBreak);
-    }
+    out.write(*updated);
     return out.commit();
 }
 

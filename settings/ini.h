@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace settings {
 
@@ -18,6 +20,12 @@ QString IniRead(const QString& section, const QString& key, const QString& file)
 // a line break, "]" in a section name, "=" in a key name).
 bool IniWrite(const QString& section, const QString& key, const QString& value,
               const QString& file);
+
+// The same two on the text of a file: the value found, or the whole new text (nullopt when the
+// name or value cannot be stored).
+QString IniValue(const QByteArray& content, const QString& section, const QString& key);
+std::optional<QByteArray> IniWithValue(const QByteArray& content, const QString& section,
+                                       const QString& key, const QString& value);
 
 // The program's own settings file: beside the executable, named after it with ".ini"; when the
 // executable's folder cannot be written, <config folder>/<name>/<name>.ini. Computed once, then
