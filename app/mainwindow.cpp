@@ -1,13 +1,18 @@
 #include "mainwindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 
 #include "editor/editview.h"
 #include "editor/tools.h"
+#include "editor/transforms.h"
 #include "editor/undo.h"
 #include "filecommands.h"
+#include "resources/pictures.h"
 #include "settings/formpos.h"
 #include "shell/qtui.h"
 #include "shell/winpath.h"
@@ -22,6 +27,14 @@ namespace {
 constexpr int kToolButtons = 11;  // ten tools and Undo
 constexpr int kTwips = 15;        // twips to a pixel
 constexpr int Px(int twips) { return (twips + kTwips / 2) / kTwips; }
+
+// A canvas drag carries this type with the id of the process it began in, so that only this
+// window's canvas takes it (another copy of the program has its own drag start).
+const QString kCanvasDragType = QStringLiteral("application/x-tsubu-canvas-drag");
+QByteArray CanvasDragTag() { return QByteArray::number(QCoreApplication::applicationPid()); }
+bool IsCanvasDrag(const QMimeData* d) {
+    return d && d->hasFormat(kCanvasDragType) && d->data(kCanvasDragType) == CanvasDragTag();
+}
 
 }  // namespace
 
@@ -74,6 +87,10 @@ void FrmMain::BuildControls() {
 
     picTarget = new SurfaceView(ed.picTarget, 0, this);
     picTarget->MouseMove = [this](int b, int s, double x, double y) { picTarget_MouseMove(b, s, x, y); };
+    picTarget->setAcceptDrops(true);
+    picTarget->DropAction = Qt::MoveAction;
+    picTarget->DragOver = [](const QMimeData* d) { return IsCanvasDrag(d); };
+    picTarget->DragDrop = [this](const QMimeData*, double x, double y) { picTarget_DragDrop(x, y); };
 
     PicSheet = new QWidget(this);
     PicSheet->resize(width(), Px(840));
@@ -209,10 +226,10 @@ void FrmMain::Form_KeyDown(int keyCode, int shift) {
     switch (keyCode) {
         case 27:
         case 115: close(); break;
-        case 37:
-        case 38:
-        case 39:
-        case 40: break;  // move the image
+        case 37: editor::ShiftImage(ed, editor::kShiftLeft); break;  // any modifiers
+        case 38: editor::ShiftImage(ed, editor::kShiftUp); break;
+        case 39: editor::ShiftImage(ed, editor::kShiftRight); break;
+        case 40: editor::ShiftImage(ed, editor::kShiftDown); break;
         case 90:
             if (shift == 2) editor::PopUndo(ed);  // Ctrl+Z, and only Ctrl
             break;
@@ -253,8 +270,8 @@ void FrmMain::Label3_Click() {
     FileContext c = FileCommandsOf(*this);
     OpenFile(c);
 }
-void FrmMain::imgBig_Click() {}
-void FrmMain::imgSmall_Click() {}
+void FrmMain::imgBig_Click() { editor::Enlarge(ed); }
+void FrmMain::imgSmall_Click() { editor::Shrink(ed); }
 editor::ToolEnv FrmMain::ToolEnvironment() {
     return {picLeft->BackColor(), picRight->BackColor(), &Modified};
 }
@@ -273,8 +290,26 @@ void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
 bool FrmMain::LoadDocument(const QString&, bool) { return false; }
 bool FrmMain::picEdit_OLEDragOver(const QMimeData*) { return false; }
 void FrmMain::picEdit_OLEDragDrop(const QMimeData*) {}
-void FrmMain::picTarget_MouseMove(int, int, double, double) {}
-void FrmMain::picTarget_DragDrop(double, double) {}
+// A move with only the left button held drags the canvas; the drag holds the pointer until the
+// drop, so DragX and DragY keep the pixel it began at.
+void FrmMain::picTarget_MouseMove(int button, int, double x, double y) {
+    if (button != 1) return;
+    DragX = std::int16_t(editor::DragPixel(x));
+    DragY = std::int16_t(editor::DragPixel(y));
+    auto* mime = new QMimeData;
+    mime->setData(kCanvasDragType, CanvasDragTag());
+    auto* drag = new QDrag(picTarget);  // Qt deletes it when the drag ends
+    drag->setMimeData(mime);
+    drag->setPixmap(resources::Picture(QStringLiteral("arrow"), QSize(32, 32),
+                                       picTarget->devicePixelRatioF()));
+    drag->setHotSpot(QPoint(16, 16));  // the four-way arrow's centre on the pointer
+    drag->exec(Qt::MoveAction);
+}
+
+// Only a canvas drag reaches here, and only when dropped on the canvas.
+void FrmMain::picTarget_DragDrop(double x, double y) {
+    editor::ShiftImage(ed, editor::DragDirection(DragX, DragY, x, y));
+}
 void FrmMain::picPalet_MouseUp(int, int, double, double) {}
 void FrmMain::picLeft_Click() {}
 void FrmMain::picRight_Click() {}

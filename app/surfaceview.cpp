@@ -45,8 +45,8 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
-    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & Qt::CopyAction)) {
-        e->setDropAction(Qt::CopyAction);
+    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & DropAction)) {
+        e->setDropAction(DropAction);
         e->accept();
     } else {
         e->ignore();
@@ -54,8 +54,8 @@ void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void SurfaceView::dragMoveEvent(QDragMoveEvent* e) {
-    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & Qt::CopyAction)) {
-        e->setDropAction(Qt::CopyAction);
+    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & DropAction)) {
+        e->setDropAction(DropAction);
         e->accept();
     } else {
         e->ignore();
@@ -67,7 +67,7 @@ void SurfaceView::dropEvent(QDropEvent* e) {
         e->ignore();
         return;
     }
-    e->setDropAction(Qt::CopyAction);
+    e->setDropAction(DropAction);
     e->accept();
     const QPointF p = ToSurface(e->position());
     DragDrop(e->mimeData(), p.x(), p.y());

@@ -23,9 +23,11 @@ public:
 
     MouseHandler MouseDown, MouseMove, MouseUp;
     // Drags from other programs or from this one: DragOver answers whether the data may be
-    // dropped here (with the copy action); DragDrop receives it at a surface position.
+    // dropped here (with DropAction); DragDrop receives it at a surface position.
     std::function<bool(const QMimeData*)> DragOver;
     std::function<void(const QMimeData*, double x, double y)> DragDrop;
+    // Files from other programs are copied; a drag of a control within the window moves it.
+    Qt::DropAction DropAction = Qt::CopyAction;
 
 protected:
     void paintEvent(QPaintEvent*) override;
