@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+#include "editor/icoeditor.h"
+
+// Bringing a picture file into the canvas. Decoding and placing are separate steps, so that a
+// file that cannot be read never touches the canvas.
+namespace files {
+
+// A picture read from a file, not yet on the canvas.
+struct ImportedPicture {
+    bool icon = false;  // an icon is placed at its own size; any other picture is fitted
+    // An icon: Format_ARGB32 whose alpha is only 0 (shows the key colour) or 255. A picture:
+    // possibly decoded smaller than its own size.
+    QImage image;
+    QSize size;  // the picture's own size in the file
+};
+
+// The longest side a large JPEG is decoded at: a few times the canvas, so that the fit still
+// averages several source pixels into each canvas pixel.
+constexpr int kJpegDecodeSide = 128;
+
+// The notice for a refused or unreadable file: TgtFile followed by " ロードできません。".
+QString LoadFailureText(const QString& TgtFile);
+
+// Reads TgtPath + "/" + TgtFile by its kind (ImageKind(TgtFile)): "ico" with our icon reader,
+// "jpg", "gif" and "bmp" with Qt's decoder of exactly that format, a JPEG larger than
+// kJpegDecodeSide decoded at reduced size. An empty TgtFile, any other kind, a missing,
+// cut-off or damaged file, one whose content is of another kind, and one too large for the
+// decoder's memory limit give std::nullopt and, when asked, a short English reason.
+std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
+                                               QString* error = nullptr);
+
+// Puts a decoded picture on the canvas, then repaints the edit view and shows the canvas.
+// An icon: the canvas's BackColor := TransColor and its background Picture := the icon, at the
+// top-left at its own size, so a later Cls shows both again. A picture: fitted whole into
+// 32x32 by the source-square rule (W >= H: a square of side W from (0, -(W-H)/2); else side H
+// from (-(H-W)/2, 0)), offsets unrounded; the bands outside the picture keep what the canvas
+// had there.
+void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture);
+
+// DecodeImageFile, then PlaceImage on success. False, with nothing changed, on failure.
+bool LoadImageFile(editor::IcoEditor& ed, const QString& TgtPath, const QString& TgtFile,
+                   QString* error = nullptr);
+
+}  // namespace files

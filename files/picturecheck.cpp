@@ -1,0 +1,205 @@
+#include "files/picturecheck.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace files {
+
+namespace {
+
+// Reads are bounds-checked by the callers through Has; offsets are 64-bit so that sums of
+// 32-bit file fields cannot wrap.
+class View {
+  public:
+    explicit View(const QByteArray& bytes)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.constData())), size_(bytes.size()) {}
+
+    qint64 Size() const { return size_; }
+    bool Has(qint64 offset, qint64 length) const {
+        return offset >= 0 && length >= 0 && offset <= size_ && length <= size_ - offset;
+    }
+    std::uint8_t U8(qint64 at) const { return data_[at]; }
+    std::uint16_t U16(qint64 at) const { return std::uint16_t(data_[at] | data_[at + 1] << 8); }
+    std::uint16_t U16BigEndian(qint64 at) const {
+        return std::uint16_t(data_[at] << 8 | data_[at + 1]);
+    }
+    std::uint32_t U32(qint64 at) const {
+        return std::uint32_t(U16(at)) | std::uint32_t(U16(at + 2)) << 16;
+    }
+
+  private:
+    const unsigned char* data_;
+    qint64 size_;
+};
+
+bool Fail(QString* error, const char* reason) {
+    if (error) *error = QString::fromLatin1(reason);
+    return false;
+}
+
+// Markers from SOI to EOI. Entropy-coded data cannot contain a marker (0xFF is stuffed as
+// FF 00), so a scan ends at the first FF that is not followed by 00, a restart marker or fill.
+bool WholeJpeg(const View& v, QString* error) {
+    if (!v.Has(0, 2) || v.U8(0) != 0xFF || v.U8(1) != 0xD8) return Fail(error, "not a JPEG file");
+    qint64 at = 2;
+    bool scanned = false;
+    while (true) {
+        if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+        if (v.U8(at) != 0xFF) return Fail(error, "the JPEG file is damaged");
+        while (v.Has(at + 1, 1) && v.U8(at + 1) == 0xFF) ++at;  // fill bytes
+        if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+        const std::uint8_t marker = v.U8(at + 1);
+        at += 2;
+        if (marker == 0xD9) {
+            if (!scanned) return Fail(error, "the JPEG file has no image data");
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+        const qint64 length = v.U16BigEndian(at);
+        if (length < 2) return Fail(error, "the JPEG file is damaged");
+        if (!v.Has(at, length)) return Fail(error, "the JPEG file is cut off");
+        at += length;
+        if (marker != 0xDA) continue;
+        scanned = true;
+        while (true) {
+            if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+            if (v.U8(at) != 0xFF) {
+                ++at;
+                continue;
+            }
+            const std::uint8_t next = v.U8(at + 1);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            break;  // a marker (or fill before one) ends the scan
+        }
+    }
+}
+
+// Skips a chain of data sub-blocks; false when the chain runs past the end.
+bool SkipSubBlocks(const View& v, qint64& at) {
+    while (true) {
+        if (!v.Has(at, 1)) return false;
+        const qint64 length = v.U8(at);
+        ++at;
+        if (length == 0) return true;
+        if (!v.Has(at, length)) return false;
+        at += length;
+    }
+}
+
+// Header, colour tables and blocks up to the end of the first image's data. The trailer is
+// not required: the picture shown is the first image, and many writers leave it off.
+bool WholeGif(const View& v, QString* error) {
+    if (!v.Has(0, 13) || v.U8(0) != 'G' || v.U8(1) != 'I' || v.U8(2) != 'F')
+        return Fail(error, "not a GIF file");
+    const std::uint8_t screenFlags = v.U8(10);
+    qint64 at = 13;
+    if (screenFlags & 0x80) at += 3 * (qint64(2) << (screenFlags & 7));
+    while (true) {
+        if (!v.Has(at, 1)) return Fail(error, "the GIF file is cut off");
+        const std::uint8_t block = v.U8(at);
+        if (block == 0x21) {  // extension: label, then sub-blocks
+            at += 2;
+            if (!SkipSubBlocks(v, at)) return Fail(error, "the GIF file is cut off");
+        } else if (block == 0x2C) {  // image descriptor
+            if (!v.Has(at, 10)) return Fail(error, "the GIF file is cut off");
+            const std::uint8_t flags = v.U8(at + 9);
+            at += 10;
+            if (flags & 0x80) at += 3 * (qint64(2) << (flags & 7));
+            if (!v.Has(at, 1)) return Fail(error, "the GIF file is cut off");
+            const std::uint8_t codeSize = v.U8(at);
+            if (codeSize < 1 || codeSize > 11) return Fail(error, "the GIF file is damaged");
+            ++at;
+            if (!SkipSubBlocks(v, at)) return Fail(error, "the GIF file is cut off");
+            return true;
+        } else if (block == 0x3B) {
+            return Fail(error, "the GIF file holds no image");
+        } else {
+            return Fail(error, "the GIF file is damaged");
+        }
+    }
+}
+
+// Walks an RLE8 or RLE4 stream; it is whole when it reaches its end code, or an end of line for
+// every row.
+bool WholeRle(const View& v, qint64 at, qint64 rows, bool rle4) {
+    qint64 row = 0;
+    while (v.Has(at, 2)) {
+        const std::uint8_t count = v.U8(at), code = v.U8(at + 1);
+        at += 2;
+        if (count > 0) continue;  // a run of one value
+        if (code == 0) {          // end of line
+            if (++row >= rows) return true;
+        } else if (code == 1) {  // end of bitmap
+            return true;
+        } else if (code == 2) {  // move right and down
+            if (!v.Has(at, 2)) return false;
+            row += v.U8(at + 1);
+            at += 2;
+        } else {  // literal pixels, padded to an even byte count
+            qint64 bytes = rle4 ? (code + 1) / 2 : code;
+            bytes += bytes & 1;
+            if (!v.Has(at, bytes)) return false;
+            at += bytes;
+        }
+    }
+    return false;
+}
+
+bool WholeBmp(const View& v, QString* error) {
+    if (!v.Has(0, 18) || v.U8(0) != 'B' || v.U8(1) != 'M') return Fail(error, "not a BMP file");
+    const qint64 pixels = v.U32(10);
+    const qint64 headerSize = v.U32(14);
+    if (!v.Has(14, headerSize)) return Fail(error, "the BMP file is cut off");
+    qint64 width, height, bits, compression = 0;
+    if (headerSize == 12) {
+        width = v.U16(18);
+        height = v.U16(20);
+        bits = v.U16(24);
+    } else if (headerSize >= 40) {
+        width = std::int32_t(v.U32(18));
+        height = std::int32_t(v.U32(22));
+        bits = v.U16(28);
+        compression = v.U32(30);
+    } else {
+        return Fail(error, "the BMP file is damaged");
+    }
+    if (width <= 0 || height == 0 || pixels < 14 + headerSize)
+        return Fail(error, "the BMP file is damaged");
+    const qint64 rows = std::llabs(height);
+    switch (compression) {
+        case 0:  // uncompressed
+        case 3:  // bit fields
+        case 6: {
+            if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+                return Fail(error, "the BMP file is damaged");
+            const qint64 stride = (width * bits + 31) / 32 * 4;
+            // Divided rather than multiplied: width and height come from the file.
+            if (!v.Has(pixels, 0) || rows > (v.Size() - pixels) / stride)
+                return Fail(error, "the BMP file is cut off");
+            return true;
+        }
+        case 1:  // RLE8
+        case 2:  // RLE4
+            if (!WholeRle(v, pixels, rows, compression == 2))
+                return Fail(error, "the BMP file is cut off");
+            return true;
+        default:
+            return Fail(error, "the BMP file uses a compression that is not supported");
+    }
+}
+
+}  // namespace
+
+bool IsWholePicture(const QString& kind, const QByteArray& bytes, QString* error) {
+    const View v(bytes);
+    if (kind == u"jpg") return WholeJpeg(v, error);
+    if (kind == u"gif") return WholeGif(v, error);
+    if (kind == u"bmp") return WholeBmp(v, error);
+    return Fail(error, "not a picture kind that is checked");
+}
+
+}  // namespace files
