@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "chrome.h"
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "editor/transforms.h"
@@ -61,18 +62,26 @@ FrmMain::~FrmMain() = default;
 void FrmMain::BuildControls() {
     picTitle = new TitleStrip(this);
     picTitle->MouseMove = [this](int b, int s, double x, double y) { picTitle_MouseMove(b, s, x, y); };
+    picTitle->MousePress = [this](QMouseEvent* e) { windowDrag_.MousePress(*e); };
+    picTitle->MouseRelease = [this](QMouseEvent* e) { windowDrag_.MouseRelease(*e); };
+    const QStringList toolPictures = resources::ToolNames();
     for (int i = 0; i < kToolButtons; ++i) {
         auto* b = new ImageButton(picTitle);
+        b->resize(32, 32);
+        ShowPicture(b, toolPictures.value(i));
         b->MouseMove = [this, i](int bt, int s, double x, double y) { imgTool_MouseMove(i, bt, s, x, y); };
         b->MouseUp = [this, i](int bt, int s, double x, double y) { imgTool_MouseUp(i, bt, s, x, y); };
         imgTool.push_back(b);
     }
     Image1 = new ImageButton(picTitle);
-    Image1->setGeometry(Px(4940), Px(65), Px(650), Px(351));
+    // Just right of the Undo button: at its design x (4940 twips) it covered that button.
+    Image1->setGeometry(8 + 32 * kToolButtons + 2, Px(65), Px(650), Px(351));
+    ShowPicture(Image1, QStringLiteral("save_off"));
     Image1->MouseMove = [this](int b, int s, double x, double y) { Image1_MouseMove(b, s, x, y); };
     Image1->Click = [this] { Image1_Click(); };
     Image2 = new ImageButton(picTitle);
     Image2->resize(Px(416), Px(416));
+    ShowPicture(Image2, QStringLiteral("close_off"));
     Image2->MouseMove = [this](int b, int s, double x, double y) { Image2_MouseMove(b, s, x, y); };
     Image2->Click = [this] { Image2_Click(); };
 
@@ -94,10 +103,14 @@ void FrmMain::BuildControls() {
 
     PicSheet = new QWidget(this);
     PicSheet->resize(width(), Px(840));
+    // The panel is a control of its own: the pointer over it neither drags the window nor
+    // resets the hover pictures.
+    PicSheet->setAttribute(Qt::WA_NoMousePropagation);
     Picture1 = new QWidget(PicSheet);
     Picture1->setGeometry(Px(195), 0, Px(4635), Px(795));
-    picPalet = new QWidget(Picture1);
+    picPalet = new PaletteView(Picture1);
     picPalet->setGeometry(Px(540), Px(-60), Px(3555), Px(795));
+    picPalet->MouseUp = [this](int b, int s, double x, double y) { picPalet_MouseUp(b, s, x, y); };
     picLeft = new ColorBox(RGB(0, 0, 0), Picture1);
     picLeft->setGeometry(Px(65), 0, Px(375), Px(315));
     picLeft->Click = [this] { picLeft_Click(); };
@@ -117,9 +130,11 @@ void FrmMain::BuildControls() {
     Label3->Click = [this] { Label3_Click(); };
     imgBig = new ImageButton(PicSheet);
     imgBig->setGeometry(Px(4875), 0, Px(416), Px(416));
+    ShowPicture(imgBig, QStringLiteral("big"));
     imgBig->Click = [this] { imgBig_Click(); };
     imgSmall = new ImageButton(PicSheet);
     imgSmall->setGeometry(Px(5265), 0, Px(416), Px(416));
+    ShowPicture(imgSmall, QStringLiteral("small"));
     imgSmall->Click = [this] { imgSmall_Click(); };
     lblSys = new QLabel(PicSheet);
     lblSys->setGeometry(Px(6180), Px(420), Px(855), Px(255));
@@ -132,6 +147,9 @@ void FrmMain::BuildControls() {
     connect(mnuPopSave, &QAction::triggered, this, [this] { mnuPopSave_Click(); });
     connect(mnuPopSaveNew, &QAction::triggered, this, [this] { mnuPopSaveNew_Click(); });
     connect(mnuQuit, &QAction::triggered, this, [this] { mnuQuit_Click(); });
+
+    new shell::EdgeResizer(this);  // no title bar, but a sizing frame
+    new PictureRatioWatch(this);
 }
 
 // Start-up: every step runs even when an earlier one failed.
@@ -184,6 +202,7 @@ void FrmMain::Form_Resize() {
     Image2->move(w - 34, 0);
     PicSheet->setGeometry(4, h - PicSheet->height() - 4, w - 8, PicSheet->height());
     LayoutTools();
+    LayoutPalette(*picPalet, ed.PalColors, *picLeft, *picRight, *picTranspare);
     update();  // the frame line is painted with the window
 }
 
@@ -242,11 +261,36 @@ void FrmMain::mouseMoveEvent(QMouseEvent* e) {
     Form_MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
 }
 
-void FrmMain::Form_MouseMove(int, int, double, double) {}
-void FrmMain::picTitle_MouseMove(int, int, double, double) {}
-void FrmMain::Image1_MouseMove(int, int, double, double) {}
-void FrmMain::Image2_MouseMove(int, int, double, double) {}
-void FrmMain::imgTool_MouseMove(int, int, int, double, double) {}
+void FrmMain::mousePressEvent(QMouseEvent* e) { windowDrag_.MousePress(*e); }
+void FrmMain::mouseReleaseEvent(QMouseEvent* e) { windowDrag_.MouseRelease(*e); }
+
+// The bare window: it drags the window and cools both title buttons.
+void FrmMain::Form_MouseMove(int button, int shift, double x, double y) {
+    DragForm(windowDrag_, this, button, shift, x, y);
+    ShowPicture(Image1, QStringLiteral("save_off"));
+    ShowPicture(Image2, QStringLiteral("close_off"));
+}
+
+// The title strip drags the window and cools the save button; the close button keeps its hot
+// picture until the pointer crosses the bare window or the edit view.
+void FrmMain::picTitle_MouseMove(int button, int shift, double x, double y) {
+    DragForm(windowDrag_, picTitle, button, shift, x, y);
+    ShowPicture(Image1, QStringLiteral("save_off"));
+}
+
+void FrmMain::Image1_MouseMove(int, int, double, double) {
+    Image1->setToolTip(QStringLiteral("自動保存"));
+    ShowPicture(Image1, QStringLiteral("save_on"));
+}
+
+void FrmMain::Image2_MouseMove(int, int, double, double) {
+    Image2->setToolTip(QStringLiteral("終了"));
+    ShowPicture(Image2, QStringLiteral("close_on"));
+}
+
+void FrmMain::imgTool_MouseMove(int index, int, int, double, double) {
+    imgTool[std::size_t(index)]->setToolTip(ToolTipText(index));
+}
 void FrmMain::imgTool_MouseUp(int index, int, int, double, double) {
     if (index == 10) {
         editor::PopUndo(ed);
@@ -310,11 +354,31 @@ void FrmMain::picTarget_MouseMove(int button, int, double x, double y) {
 void FrmMain::picTarget_DragDrop(double x, double y) {
     editor::ShiftImage(ed, editor::DragDirection(DragX, DragY, x, y));
 }
-void FrmMain::picPalet_MouseUp(int, int, double, double) {}
-void FrmMain::picLeft_Click() {}
-void FrmMain::picRight_Click() {}
-void FrmMain::picLeft_MouseMove() {}
-void FrmMain::picRight_MouseMove() {}
-void FrmMain::picTranspare_MouseDown(int) {}
+// A release on the palette, x and y in twips; a release that picks no colour changes nothing.
+void FrmMain::picPalet_MouseUp(int button, int, double x, double y) {
+    const std::optional<int> index =
+        PaletteIndexAt(x, y, picPalet->ScaleWidth(), picPalet->ScaleHeight());
+    if (!index) return;
+    const editor::ColorValue c = ed.PalColors[std::size_t(*index)];
+    if (button == 1) {
+        picLeft->SetBackColor(c);
+    } else {
+        picRight->SetBackColor(c);
+    }
+}
+
+void FrmMain::picLeft_Click() { picLeft->SetBackColor(picRight->BackColor()); }
+void FrmMain::picRight_Click() { picRight->SetBackColor(picLeft->BackColor()); }
+void FrmMain::picLeft_MouseMove() { picLeft->setToolTip(QStringLiteral("左ボタン")); }
+void FrmMain::picRight_MouseMove() { picRight->setToolTip(QStringLiteral("右ボタン")); }
+
+// The key colour goes in as a reference, so the box follows the colour wherever it is drawn.
+void FrmMain::picTranspare_MouseDown(int button) {
+    if (button == 1) {
+        picLeft->SetBackColor(ed.TransColor);
+    } else {
+        picRight->SetBackColor(ed.TransColor);
+    }
+}
 
 }  // namespace app

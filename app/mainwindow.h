@@ -11,7 +11,9 @@
 #include "editor/tools.h"
 #include "colorbox.h"
 #include "imagebutton.h"
+#include "palette.h"
 #include "shell/comdlg.h"
+#include "shell/dragform.h"
 #include "shell/ui.h"
 #include "surfaceview.h"
 
@@ -54,7 +56,7 @@ public:
     SurfaceView* picTarget = nullptr;
     QWidget* PicSheet = nullptr;
     QWidget* Picture1 = nullptr;
-    QWidget* picPalet = nullptr;
+    PaletteView* picPalet = nullptr;
     ColorBox* picLeft = nullptr;   // its colour is the left button's
     ColorBox* picRight = nullptr;  // its colour is the right button's
     ColorBox* picTranspare = nullptr;  // shows the key colour
@@ -107,6 +109,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -117,6 +121,7 @@ public:
     shell::ComDlg comdlg;    // the file dialogs and the last path they returned
 
 private:
+    shell::WindowDrag windowDrag_{this};  // dragging the title strip or the bare window
     void BuildControls();
     // Shutdown; false when the window must stay open (the save chosen at the question failed).
     bool Form_Unload();

@@ -1,0 +1,76 @@
+#include "chrome.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVariant>
+
+#include "editor/tools.h"
+#include "resources/pictures.h"
+#include "shell/dragform.h"
+
+namespace app {
+
+namespace {
+// The label property that remembers what a button shows, so that a redraw can draw it again.
+constexpr char kPictureProperty[] = "tsubuPicture";
+}  // namespace
+
+QString ToolTipText(int index) {
+    if (index >= 0 && index < int(editor::kTools.size())) {
+        return QString::fromUtf16(editor::kTools[std::size_t(index)].tooltip);
+    }
+    return QStringLiteral("Undo");
+}
+
+static void DrawPicture(QLabel* button, const QString& name) {
+    QPixmap pm = resources::Picture(name, button->size(), button->devicePixelRatioF());
+    button->setPixmap(pm);
+}
+
+void ShowPicture(QLabel* button, const QString& name) {
+    if (ShownPicture(button) == name) return;  // hover moves arrive many times a second
+    button->setProperty(kPictureProperty, name);
+    DrawPicture(button, name);
+}
+
+QString ShownPicture(const QLabel* button) {
+    return button->property(kPictureProperty).toString();
+}
+
+void RedrawPictures(QWidget* window) {
+    for (QLabel* button : window->findChildren<QLabel*>()) {
+        const QString name = ShownPicture(button);
+        if (!name.isEmpty()) DrawPicture(button, name);
+    }
+}
+
+PictureRatioWatch::PictureRatioWatch(QWidget* window) : QObject(window), window_(window) {
+    window_->installEventFilter(this);
+}
+
+bool PictureRatioWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)) {
+        RedrawPictures(window_);
+    }
+    return false;
+}
+
+void DragForm(shell::WindowDrag& drag, QWidget* from, int button, int shift, double x,
+              double y) {
+    Qt::MouseButtons held;
+    if (button & 1) held |= Qt::LeftButton;
+    if (button & 2) held |= Qt::RightButton;
+    if (button & 4) held |= Qt::MiddleButton;
+    Qt::KeyboardModifiers mods;
+    if (shift & 1) mods |= Qt::ShiftModifier;
+    if (shift & 2) mods |= Qt::ControlModifier;
+    if (shift & 4) mods |= Qt::AltModifier;
+    const QPointF local(x, y);
+    QMouseEvent move(QEvent::MouseMove, local, from->mapToGlobal(local), Qt::NoButton, held, mods);
+    drag.MouseMove(move);
+}
+
+}  // namespace app

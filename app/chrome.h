@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace shell {
+class WindowDrag;
+}
+
+// The window's own chrome: the pictures of the image buttons, their hover pictures and
+// tooltips, and the window drag by the title strip and the bare window.
+namespace app {
+
+// The tooltip of imgTool(index): the tool's name for 0..9, "Undo" for 10.
+QString ToolTipText(int index);
+
+// Shows the named picture on an image button, drawn for the button's size at its device pixel
+// ratio so that it is sharp on dense screens. Showing the picture already shown draws nothing.
+void ShowPicture(QLabel* button, const QString& name);
+// The name of the picture the button shows; empty when none.
+QString ShownPicture(const QLabel* button);
+// Draws again every picture shown on window's buttons, after its pixel ratio changed.
+void RedrawPictures(QWidget* window);
+
+// Keeps the pictures of a top-level window sharp: draws them again when the window is shown and
+// when it moves to a screen of another pixel ratio. Owned by the window.
+class PictureRatioWatch : public QObject {
+public:
+    explicit PictureRatioWatch(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+};
+
+// A move over the title strip or the bare window: the window follows the pointer while the left
+// button is held (from is the widget under the pointer, x and y in its coordinates, button and
+// shift the masks the handler got).
+void DragForm(shell::WindowDrag& drag, QWidget* from, int button, int shift, double x, double y);
+
+}  // namespace app

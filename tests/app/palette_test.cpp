@@ -1,0 +1,191 @@
+#include <QImage>
+
+#include "app/palette.h"
+#include "window_fixture.h"
+
+namespace {
+
+using app::PaletteIndexAt;
+using editor::RGB;
+
+// The palette as the window builds it: 3555 × 795 twips (237 × 53 pixels). Its pick rows are
+// round(795 / 2.15) = 370 twips high and its columns round(3555 / 8) = 444 twips wide, while
+// the cells are drawn 442.5 × 397.5 twips apart.
+constexpr double kW = 3555, kH = 795;
+constexpr double T = app::kTwipsPerPixel;
+
+struct PickCase {
+    const char* what;
+    double x, y;  // twips, relative to the palette
+    double W, H;
+    std::optional<int> index;
+};
+
+TEST(PaletteIndexAt, PicksByRowsOfHOver215AndColumnsOfWOver8) {
+    const PickCase cases[] = {
+        {"first cell", 2 * T, 2 * T, kW, kH, 0},
+        {"top row, last cell", 230 * T, 10 * T, kW, kH, 7},
+        {"bottom row, second cell", 44 * T, 38 * T, kW, kH, 9},
+        {"bottom row, last cell", 230 * T, 45 * T, kW, kH, 15},
+        {"last twip of the top row's pick", 10 * T, 369, kW, kH, 0},
+        {"just above the middle line counts as the bottom row", 10 * T, 25 * T, kW, kH, 8},
+        {"the middle line itself", 10 * T, 397.5, kW, kH, 8},
+        {"lowest part of the bottom row picks nothing", 10 * T, 50 * T, kW, kH, std::nullopt},
+        {"bottom edge of the palette picks nothing", 10 * T, 52 * T, kW, kH, std::nullopt},
+        {"last twip of the bottom row's pick", 10 * T, 739, kW, kH, 8},
+        {"one column beyond the right end of the top row", 250 * T, 5 * T, kW, kH, 8},
+        {"one column beyond the right end of the bottom row", 250 * T, 30 * T, kW, kH,
+         std::nullopt},
+        {"just left of the bottom row", -3 * T, 38 * T, kW, kH, 7},
+        {"just left of the top row", -3 * T, 5 * T, kW, kH, std::nullopt},
+        {"slightly above the palette is the top row", 5 * T, -5 * T, kW, kH, 0},
+        {"a row above the palette", 5 * T, -30 * T, kW, kH, std::nullopt},
+        // Half a twip is rounded to the even neighbour before the row is taken: 362.5 → 362
+        // stays on the top row of a palette whose rows are 363 twips high, 362.6 → 363 does not.
+        {"y 362.5 rounds down to the even 362", 0, 362.5, kW, 780, 0},
+        {"y 362.6 rounds up to 363", 0, 362.6, kW, 780, 8},
+        // A width of 3540 gives columns of 442.5, rounded to the even 442, not 443.
+        {"column width rounded half to even", 3094, 0, 3540, kH, 7},
+        {"just before the eighth column of 442", 3093, 0, 3540, kH, 6},
+        {"a palette too small for a row picks nothing", 0, 0, kW, 1, std::nullopt},
+    };
+    for (const PickCase& c : cases) {
+        EXPECT_EQ(PaletteIndexAt(c.x, c.y, c.W, c.H), c.index) << c.what;
+    }
+}
+
+TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {
+    const std::pair<double, double> cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+        {2.4, 2}, {2.6, 3}, {-2.6, -3}, {369.767, 370}, {444.375, 444},
+    };
+    for (auto [v, want] : cases) EXPECT_EQ(app::RoundHalfEven(v), want) << v;
+}
+
+TEST(PaletteLayout, PutsTheBoxesLeftOfAndBesideThePalette) {
+    const app::PaletteLayout l = app::LayoutPaletteTwips(kW, kH);
+    EXPECT_DOUBLE_EQ(l.cellW, 442.5);
+    EXPECT_DOUBLE_EQ(l.cellH, 397.5);
+    // Cell 9 is the second of the bottom row; a cell leaves a two-pixel gap to the next.
+    EXPECT_EQ(l.cells[9], (app::TwipBox{442.5, 397.5, 412.5, 367.5}));
+    EXPECT_EQ(l.left, (app::TwipBox{0, 0, 412.5, 337.5}));
+    EXPECT_EQ(l.right, (app::TwipBox{0, 367.5, 412.5, 337.5}));
+    EXPECT_EQ(l.transpare, (app::TwipBox{4222.5, 0, 382.5, 337.5}));
+}
+
+TEST(PaletteColors, EntryElevenIsTheBluishOlive) {
+    EXPECT_EQ(app::kPalColors[11], RGB(128, 128, 40));
+    EXPECT_EQ(app::kPalColors[0], RGB(255, 255, 255));
+    EXPECT_EQ(app::kPalColors[9], RGB(0, 0, 0));
+}
+
+// --- The palette and the colour boxes in the real window ---------------------------------
+
+class PaletteWindowTest : public WindowTest {
+protected:
+    // A press and release of one button on the palette at pixel positions of its own.
+    void Pick(QPointF press, QPointF release, Qt::MouseButton b = Qt::LeftButton) {
+        Press(w->picPalet, press, b);
+        Release(w->picPalet, release, b);
+    }
+    void Click(QWidget* box, Qt::MouseButton b = Qt::LeftButton) {
+        const QPointF centre(box->width() / 2.0, box->height() / 2.0);
+        Press(box, centre, b);
+        Release(box, centre, b);
+    }
+    editor::ColorValue Left() const { return w->picLeft->BackColor(); }
+    editor::ColorValue Right() const { return w->picRight->BackColor(); }
+};
+
+TEST_F(PaletteWindowTest, TheLayoutFillsPalColorsAndDrawsTwoRowsOfEight) {
+    EXPECT_EQ(w->ed.PalColors, app::kPalColors);
+    w->ed.PalColors.fill(RGB(1, 2, 3));
+    w->resize(w->width() + 10, w->height() + 10);
+    EXPECT_EQ(w->ed.PalColors, app::kPalColors) << "refilled on every resize";
+
+    const QImage shown = w->picPalet->grab().toImage();
+    for (int i = 0; i < 16; ++i) {
+        // The middle of cell i: cells are 29.5 pixels apart across and 26.5 down.
+        const int x = int((i % 8) * 29.5 + 13), y = int((i / 8) * 26.5 + 12);
+        EXPECT_EQ(editor::FromQRgb(shown.pixel(x, y)), app::kPalColors[std::size_t(i)]) << i;
+    }
+    // The gap after the first cell shows the palette's background.
+    EXPECT_EQ(editor::FromQRgb(shown.pixel(28, 12)), editor::ResolveRGB(editor::kWindow));
+}
+
+TEST_F(PaletteWindowTest, TheColourBoxesSitLeftOfThePaletteAndTheKeyBoxRightOfIt) {
+    EXPECT_EQ(w->picLeft->geometry(), QRect(0, 0, 28, 23));
+    EXPECT_EQ(w->picRight->geometry(), QRect(0, 25, 28, 22));
+    EXPECT_EQ(w->picTranspare->geometry(), QRect(282, 0, 25, 23));
+    EXPECT_LT(w->picLeft->geometry().right(), w->picPalet->x());
+    EXPECT_GT(w->picTranspare->x(), w->picPalet->geometry().right());
+    EXPECT_EQ(w->lblTranspare->text(), QStringLiteral("透明"));
+}
+
+TEST_F(PaletteWindowTest, LeftClickOnTheFirstCellGivesTheLeftBoxWhite) {
+    Pick({5, 5}, {5, 5});
+    EXPECT_EQ(Left(), RGB(255, 255, 255));
+    EXPECT_EQ(Right(), RGB(255, 255, 255));
+}
+
+TEST_F(PaletteWindowTest, RightClickOnCellNineGivesTheRightBoxBlack) {
+    Pick({44, 38}, {44, 38}, Qt::RightButton);
+    EXPECT_EQ(Right(), RGB(0, 0, 0));
+    EXPECT_EQ(Left(), RGB(0, 0, 0));
+}
+
+TEST_F(PaletteWindowTest, AnyButtonButTheLeftSetsTheRightBox) {
+    Pick({100, 5}, {100, 5}, Qt::MiddleButton);  // cell 3, yellow
+    EXPECT_EQ(Right(), RGB(255, 255, 0));
+    EXPECT_EQ(Left(), RGB(0, 0, 0));
+}
+
+TEST_F(PaletteWindowTest, TheReleaseDecidesAndMayLieOutsideThePalette) {
+    struct Case {
+        const char* what;
+        QPointF release;
+        editor::ColorValue left;
+    } const cases[] = {
+        {"one column beyond the top row's right end", {250, 5}, app::kPalColors[8]},
+        {"just left of the bottom row", {-3, 38}, app::kPalColors[7]},
+        {"slightly above the palette", {160, -5}, app::kPalColors[5]},
+        {"just above the middle line", {160, 25}, app::kPalColors[13]},
+        {"lowest part of the bottom row: nothing", {160, 51}, RGB(0, 0, 0)},
+        {"beyond the bottom row's right end: nothing", {250, 38}, RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        w->picLeft->SetBackColor(RGB(0, 0, 0));
+        Pick({5, 5}, c.release);
+        EXPECT_EQ(Left(), c.left) << c.what;
+    }
+}
+
+TEST_F(PaletteWindowTest, ClickingABoxCopiesTheOtherBoxColour) {
+    w->picLeft->SetBackColor(RGB(255, 0, 0));
+    w->picRight->SetBackColor(RGB(0, 0, 255));
+    Click(w->picLeft);
+    EXPECT_EQ(Left(), RGB(0, 0, 255));
+    EXPECT_EQ(Right(), RGB(0, 0, 255));
+
+    w->picLeft->SetBackColor(RGB(255, 0, 0));
+    Click(w->picRight);
+    EXPECT_EQ(Right(), RGB(255, 0, 0));
+    EXPECT_EQ(Left(), RGB(255, 0, 0));
+}
+
+TEST_F(PaletteWindowTest, TheKeyBoxGivesTheKeyColourAsAReference) {
+    Press(w->picTranspare, {5, 5}, Qt::LeftButton);
+    EXPECT_EQ(Left(), editor::kInactiveTitleBar);
+    EXPECT_EQ(Right(), RGB(255, 255, 255));
+    Press(w->picTranspare, {5, 5}, Qt::RightButton);
+    EXPECT_EQ(Right(), editor::kInactiveTitleBar);
+}
+
+TEST_F(PaletteWindowTest, TheColourBoxesExplainThemselvesOnHover) {
+    Move(w->picLeft, {3, 3}, Qt::NoButton);
+    Move(w->picRight, {3, 3}, Qt::NoButton);
+    EXPECT_EQ(w->picLeft->toolTip(), QStringLiteral("左ボタン"));
+    EXPECT_EQ(w->picRight->toolTip(), QStringLiteral("右ボタン"));
+}
+
+}  // namespace
