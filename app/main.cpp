@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFont>
 
+#include "files/location.h"
 #include "mainwindow.h"
 #include "resources/pictures.h"
 
@@ -18,10 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
     QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
     app::FrmMain w;
-    w.Form_Load(args.join(QLatin1Char(' ')));
+    w.Form_Load(files::CommandLinePath(QApplication::arguments().mid(1), QDir::currentPath()));
     w.show();
     return QApplication::exec();
 }

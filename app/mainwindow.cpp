@@ -13,6 +13,8 @@
 #include "editor/transforms.h"
 #include "editor/undo.h"
 #include "filecommands.h"
+#include "files/import.h"
+#include "files/location.h"
 #include "resources/pictures.h"
 #include "settings/formpos.h"
 #include "shell/qtui.h"
@@ -158,7 +160,7 @@ void FrmMain::Form_Load(const QString& commandLine) {
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
-    (void)commandLine;
+    if (!commandLine.isEmpty()) LoadDocument(commandLine, true);
     editor::DrawGrid(ed);
     ed.ToolNo = 1;
     picLeft->SetBackColor(RGB(0, 0, 0));
@@ -331,9 +333,37 @@ void FrmMain::picEdit_MouseMove(int button, int shift, double x, double y) {
 void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
     editor::EditMouseUp(ed, ToolEnvironment(), button, shift, x, y);
 }
-bool FrmMain::LoadDocument(const QString&, bool) { return false; }
-bool FrmMain::picEdit_OLEDragOver(const QMimeData*) { return false; }
-void FrmMain::picEdit_OLEDragDrop(const QMimeData*) {}
+// Decoded before anything changes, so a refused or unreadable file leaves the document, the
+// canvas and the undo history as they were.
+bool FrmMain::LoadDocument(const QString& path, bool snapshot) {
+    const files::DocumentLocation where = files::SplitPath(path);
+    if (where.TgtFile.isEmpty()) return false;
+    const std::optional<files::ImportedPicture> picture =
+        files::DecodeImageFile(where.TgtPath, where.TgtFile);
+    if (!picture) {
+        ui.Tell(this, files::LoadFailureText(where.TgtFile));
+        return false;
+    }
+    if (snapshot) editor::PushUndo(ed);
+    TgtPath = where.TgtPath;
+    TgtFile = where.TgtFile;
+    ed.picTarget.Cls();
+    files::PlaceImage(ed, *picture);  // also repaints the edit view
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Only a list of local files may be dropped; text, links and the like are refused.
+bool FrmMain::picEdit_OLEDragOver(const QMimeData* offered) {
+    return offered && offered->hasUrls() && !offered->urls().isEmpty() &&
+           offered->urls().first().isLocalFile();
+}
+
+void FrmMain::picEdit_OLEDragDrop(const QMimeData* offered) {
+    if (!picEdit_OLEDragOver(offered)) return;
+    LoadDocument(offered->urls().first().toLocalFile(), true);
+}
+
 // A move with only the left button held drags the canvas; the drag holds the pointer until the
 // drop, so DragX and DragY keep the pixel it began at.
 void FrmMain::picTarget_MouseMove(int button, int, double x, double y) {

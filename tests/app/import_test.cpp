@@ -1,0 +1,216 @@
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include "window_fixture.h"
+
+namespace {
+
+using editor::RGB;
+using shell::FakeUi;
+
+QImage Solid(int width, int height, QRgb color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// Writes a picture into folder; returns its full path.
+QString WritePicture(const QTemporaryDir& folder, const QString& name, const QImage& image,
+                     const char* format) {
+    const QString path = folder.filePath(name);
+    EXPECT_TRUE(image.save(path, format)) << name.toStdString();
+    return path;
+}
+
+QString WriteBytes(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+class ImportWindowTest : public WindowTest {
+  protected:
+    // Drags data over the edit view and drops it there, as another program would. Returns
+    // whether the view accepted the drag.
+    bool Drop(QMimeData* data) {
+        const QPoint at(100, 100);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(w->picEdit, &enter);
+        const bool accepted = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(w->picEdit, &drop);
+        return accepted;
+    }
+    bool DropFiles(const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        return Drop(&data);
+    }
+
+    // Everything a failed load must leave as it was.
+    struct State {
+        QImage canvas, view;
+        QString TgtPath, TgtFile;
+        int UndoCount;
+        bool Modified;
+        bool operator==(const State&) const = default;
+    };
+    State Now() const {
+        return {w->ed.picTarget.Image(), w->ed.picEdit.Image(), w->TgtPath, w->TgtFile,
+                w->ed.UndoCount, w->Modified};
+    }
+    std::vector<QString> Notices() const {
+        std::vector<QString> texts;
+        for (const FakeUi::Call& call : ui.Calls(FakeUi::Kind::Notice)) texts.push_back(call.text);
+        return texts;
+    }
+};
+
+// A document loaded and drawn on, then files that are refused or cannot be read: each shows
+// the notice with its own name and changes nothing.
+TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing) {
+    QTemporaryDir pics;
+    ASSERT_TRUE(w->LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"),
+                                true));
+    Stroke({{2, 2}, {3, 2}});
+    ASSERT_TRUE(w->Modified);
+    ASSERT_EQ(w->ed.UndoCount, 2);
+
+    struct Case {
+        QString path;
+        QString notice;
+    };
+    const QByteArray bmp = [&] {
+        QFile f(pics.filePath("start.bmp"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    const std::vector<Case> cases = {
+        {WritePicture(pics, "photo.jpeg", Solid(8, 8, 0xff00ff00), "jpg"),
+         QStringLiteral("photo.jpeg ロードできません。")},
+        {WritePicture(pics, "photo.png", Solid(8, 8, 0xff00ff00), "png"),
+         QStringLiteral("photo.png ロードできません。")},
+        {WriteBytes(pics, "readme.txt", "hello"), QStringLiteral("readme.txt ロードできません。")},
+        {pics.filePath("gone.bmp"), QStringLiteral("gone.bmp ロードできません。")},
+        {WriteBytes(pics, "cut.bmp", bmp.left(bmp.size() / 2)),
+         QStringLiteral("cut.bmp ロードできません。")},
+        {WriteBytes(pics, "fake.ico", bmp), QStringLiteral("fake.ico ロードできません。")},
+    };
+    for (const Case& c : cases) {
+        const State before = Now();
+        const std::size_t told = Notices().size();
+        EXPECT_TRUE(DropFiles({c.path}));  // a file is accepted while dragging; its kind is not known yet
+        ASSERT_EQ(Notices().size(), told + 1) << c.path.toStdString();
+        EXPECT_EQ(Notices().back(), c.notice);
+        EXPECT_TRUE(Now() == before) << c.path.toStdString();
+        EXPECT_FALSE(w->LoadDocument(c.path, true));
+        EXPECT_TRUE(Now() == before) << c.path.toStdString();
+    }
+    EXPECT_EQ(w->TgtFile, QStringLiteral("start.bmp"));
+    EXPECT_EQ(w->TgtPath, pics.path());
+}
+
+// Several files dropped: the first is loaded, with one snapshot, and Undo brings back the
+// canvas from before the drop.
+TEST_F(ImportWindowTest, DropLoadsTheFirstFileAndCanBeUndone) {
+    QTemporaryDir pics;
+    const QString a = WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp");
+    const QString b = WritePicture(pics, "b.bmp", Solid(16, 16, 0xff10c020), "bmp");
+    Stroke({{0, 0}});
+    const QImage beforeDrop = w->ed.picTarget.Image();
+    const int undo = w->ed.UndoCount;
+
+    EXPECT_TRUE(DropFiles({a, b}));
+    EXPECT_EQ(w->TgtFile, QStringLiteral("a.bmp"));
+    EXPECT_EQ(w->TgtPath, pics.path());
+    EXPECT_EQ(w->ed.UndoCount, undo + 1);
+    EXPECT_EQ(Pixel(0, 0), RGB(0xc0, 0x10, 0x20));
+    EXPECT_EQ(Pixel(31, 31), RGB(0xc0, 0x10, 0x20));
+    // The edit view shows the new canvas.
+    EXPECT_EQ(w->ed.picEdit.Point(6, 6), RGB(0xc0, 0x10, 0x20));
+    EXPECT_TRUE(Notices().empty());
+
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(w->ed.picTarget.Image(), beforeDrop);
+    EXPECT_EQ(w->ed.UndoCount, undo);
+}
+
+// Text, links to other machines and other data are refused while dragging and ignored if they
+// are dropped all the same.
+TEST_F(ImportWindowTest, OnlyLocalFilesMayBeDropped) {
+    QTemporaryDir pics;
+    const QString path = WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp");
+    const State before = Now();
+
+    QMimeData text;
+    text.setText(path);  // a path as text is still text
+    EXPECT_FALSE(Drop(&text));
+
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.com/a.bmp"))});
+    EXPECT_FALSE(Drop(&remote));
+
+    QMimeData picture;
+    picture.setImageData(Solid(4, 4, 0xff000000));
+    EXPECT_FALSE(Drop(&picture));
+
+    EXPECT_TRUE(Now() == before);
+    EXPECT_TRUE(ui.calls.empty());
+}
+
+// A path ending in the separator names no file: nothing happens, not even the notice.
+TEST_F(ImportWindowTest, PathWithoutFileNameDoesNothing) {
+    const State before = Now();
+    EXPECT_FALSE(w->LoadDocument(dir.path() + QStringLiteral("/"), true));
+    EXPECT_TRUE(Now() == before);
+    EXPECT_TRUE(ui.calls.empty());
+}
+
+// Only a press in the edit view marks the document changed.
+TEST_F(ImportWindowTest, LoadingDoesNotMarkTheDocumentChanged) {
+    QTemporaryDir pics;
+    ASSERT_TRUE(
+        w->LoadDocument(WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp"), true));
+    EXPECT_FALSE(w->Modified);
+}
+
+// Started with a picture on the command line: it is loaded with one snapshot, so Undo gives
+// back the white canvas.
+class CommandLineTest : public ImportWindowTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pics.isValid());
+        path = WritePicture(pics, QStringLiteral("my photo.jpg"), Solid(64, 32, 0xff2040e0), "jpg");
+        commandLine = GetParam() ? QLatin1Char('"') + path + QLatin1Char('"') : path;
+        WindowTest::SetUp();
+    }
+    QTemporaryDir pics;
+    QString path;
+};
+
+TEST_P(CommandLineTest, PictureLoadsAtStartWithOneSnapshot) {
+    EXPECT_EQ(w->TgtPath, pics.path());
+    EXPECT_EQ(w->TgtFile, QStringLiteral("my photo.jpg"));
+    EXPECT_EQ(w->ed.UndoCount, 1);
+    EXPECT_FALSE(w->Modified);
+    EXPECT_EQ(Pixel(16, 4), RGB(255, 255, 255));  // band
+    EXPECT_NEAR(int(Pixel(16, 16) >> 16 & 0xff), 0xe0, 6);
+    EXPECT_TRUE(Notices().empty());
+    // The grid is drawn after the load.
+    EXPECT_EQ(w->ed.picEdit.Point(12, 5), RGB(240, 240, 240));
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Pixel(16, 16), RGB(255, 255, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(Quoting, CommandLineTest, ::testing::Values(false, true),
+                         [](const auto& row) { return row.param ? "quoted" : "plain"; });
+
+}  // namespace
