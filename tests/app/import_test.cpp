@@ -42,8 +42,7 @@ class ImportWindowTest : public WindowTest {
                               Qt::NoModifier);
         QApplication::sendEvent(w->picEdit, &enter);
         const bool accepted = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                        Qt::NoModifier);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w->picEdit, &drop);
         return accepted;
     }
@@ -64,8 +63,12 @@ class ImportWindowTest : public WindowTest {
         bool operator==(const State&) const = default;
     };
     State Now() const {
-        return {w->ed.picTarget.Image(), w->ed.picEdit.Image(), w->TgtPath, w->TgtFile,
-                w->ed.UndoCount, w->Modified};
+        return {w->ed.picTarget.Image(),
+                w->ed.picEdit.Image(),
+                w->TgtPath,
+                w->TgtFile,
+                w->ed.UndoCount,
+                w->Modified};
     }
     std::vector<QString> Notices() const {
         std::vector<QString> texts;
@@ -78,8 +81,8 @@ class ImportWindowTest : public WindowTest {
 // the notice with its own name and changes nothing.
 TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing) {
     QTemporaryDir pics;
-    ASSERT_TRUE(w->LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"),
-                                true));
+    ASSERT_TRUE(
+        w->LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"), true));
     Stroke({{2, 2}, {3, 2}});
     ASSERT_TRUE(w->Modified);
     ASSERT_EQ(w->ed.UndoCount, 2);
@@ -107,7 +110,8 @@ TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing)
     for (const Case& c : cases) {
         const State before = Now();
         const std::size_t told = Notices().size();
-        EXPECT_TRUE(DropFiles({c.path}));  // a file is accepted while dragging; its kind is not known yet
+        EXPECT_TRUE(
+            DropFiles({c.path}));  // a file is accepted while dragging; its kind is not known yet
         ASSERT_EQ(Notices().size(), told + 1) << c.path.toStdString();
         EXPECT_EQ(Notices().back(), c.notice);
         EXPECT_TRUE(Now() == before) << c.path.toStdString();

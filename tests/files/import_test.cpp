@@ -93,7 +93,9 @@ QByteArray GifBytes(const QImage& in) {
 
 // A picture whose 2x2 blocks each have their own colour, so that an exact halving gives one
 // known colour per canvas pixel.
-QRgb BlockColor(int bx, int by) { return qRgb(40 + 6 * bx, 30 + 7 * by, 200 - 3 * bx - 2 * by); }
+QRgb BlockColor(int bx, int by) {
+    return qRgb(40 + 6 * bx, 30 + 7 * by, 200 - 3 * bx - 2 * by);
+}
 QImage Blocks(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
@@ -193,7 +195,8 @@ class CoverageTest : public ImportTest, public ::testing::WithParamInterface<Cov
 TEST_P(CoverageTest, SolidPictureCoversExactlyItsFit) {
     const Coverage c = GetParam();
     const QRgb red = qRgb(220, 0, 0);
-    ASSERT_TRUE(Load(Write(QStringLiteral("p.bmp"), Encoded(Solid(c.width, c.height, red), "bmp"))));
+    ASSERT_TRUE(
+        Load(Write(QStringLiteral("p.bmp"), Encoded(Solid(c.width, c.height, red), "bmp"))));
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             const bool in = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
@@ -202,15 +205,14 @@ TEST_P(CoverageTest, SolidPictureCoversExactlyItsFit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, CoverageTest,
-    ::testing::Values(Coverage{"w33x32", 33, 32, 0, 0, 31, 31},
-                      Coverage{"w32x33", 32, 33, 0, 0, 31, 31},
-                      Coverage{"w48x32", 48, 32, 0, 5, 31, 26},
-                      Coverage{"w16x8_enlarged", 16, 8, 0, 8, 31, 23},
-                      Coverage{"w1x4_thin", 1, 4, 12, 0, 19, 31},
-                      Coverage{"w2000x1000_large", 2000, 1000, 0, 8, 31, 23}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, CoverageTest,
+                         ::testing::Values(Coverage{"w33x32", 33, 32, 0, 0, 31, 31},
+                                           Coverage{"w32x33", 32, 33, 0, 0, 31, 31},
+                                           Coverage{"w48x32", 48, 32, 0, 5, 31, 26},
+                                           Coverage{"w16x8_enlarged", 16, 8, 0, 8, 31, 23},
+                                           Coverage{"w1x4_thin", 1, 4, 12, 0, 19, 31},
+                                           Coverage{"w2000x1000_large", 2000, 1000, 0, 8, 31, 23}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A picture the size of the canvas is copied exactly: no blur, no half-pixel shift.
 TEST_F(ImportTest, CanvasSizedPictureIsCopiedPixelForPixel) {
@@ -226,7 +228,8 @@ TEST_F(ImportTest, CanvasSizedPictureIsCopiedPixelForPixel) {
 TEST_F(ImportTest, LargePictureIsAveraged) {
     QImage stripes(512, 512, QImage::Format_RGB32);
     for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) stripes.setPixel(x, y, x % 4 == 0 ? 0xffffffffu : 0xff000000u);
+        for (int x = 0; x < 512; ++x)
+            stripes.setPixel(x, y, x % 4 == 0 ? 0xffffffffu : 0xff000000u);
     ASSERT_TRUE(Load(Write(QStringLiteral("stripes.bmp"), Encoded(stripes, "bmp"))));
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -238,7 +241,8 @@ TEST_F(ImportTest, LargePictureIsAveraged) {
 
 TEST_F(ImportTest, LargeJpegLandsInItsRowsWithItsColour) {
     const QRgb blue = qRgb(30, 60, 200);
-    ASSERT_TRUE(Load(Write(QStringLiteral("big.jpg"), Encoded(Solid(3000, 1500, blue), "jpg", 95))));
+    ASSERT_TRUE(
+        Load(Write(QStringLiteral("big.jpg"), Encoded(Solid(3000, 1500, blue), "jpg", 95))));
     for (int x = 0; x < 32; ++x) {
         EXPECT_EQ(Pixel(x, 7), kMarker);
         EXPECT_EQ(Pixel(x, 24), kMarker);
@@ -277,7 +281,8 @@ TEST_F(ImportTest, IconSitsTopLeftOverTheKeyColourAndComesBackAfterCls) {
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
                 const bool icon = x < 16 && y < 16 && !(x >= 12 && y >= 12);
-                ASSERT_EQ(Pixel(x, y), icon ? RGB(200, 20, 30) : key) << when << " " << x << "," << y;
+                ASSERT_EQ(Pixel(x, y), icon ? RGB(200, 20, 30) : key)
+                    << when << " " << x << "," << y;
             }
         }
     };
@@ -302,8 +307,8 @@ TEST_F(ImportTest, IconAlphaIsCutAtHalf) {
         {'d', 0xffff0000u, false, 0xffff0000u},  // opaque
     };
     const Art art = {"abcd", "abcd", "abcd", "abcd"};
-    const QByteArray icon = files_test::IconFile(
-        {files_test::BitmapEntry(files_test::BitmapFromArt(32, art, legend))});
+    const QByteArray icon =
+        files_test::IconFile({files_test::BitmapEntry(files_test::BitmapFromArt(32, art, legend))});
     ASSERT_TRUE(Load(Write(QStringLiteral("alpha.ico"), icon)));
     const qint64 key = editor::ResolveRGB(ed.TransColor);
     for (int y = 0; y < 4; ++y) {
@@ -342,24 +347,20 @@ TEST_P(NameTest, KindIsTheLastExtensionInAnyCase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameTest,
-                         ::testing::Values(NameCase{"Photo.JPG", "jpg", true},
-                                           NameCase{"photo.jpg", "jpg", true},
-                                           NameCase{"anim.gif", "gif", true},
-                                           NameCase{"Icon.ICO", "ico", true},
-                                           NameCase{"archive.tar.bmp", "bmp", true},
-                                           NameCase{"bmp", "bmp", true},
-                                           NameCase{"photo.jpeg", "jpg", false},
-                                           NameCase{"photo.png", "png", false},
-                                           NameCase{"readme", "bmp", false},
-                                           NameCase{"readme.txt", "bmp", false},
-                                           NameCase{"photo.jpg.png", "jpg", false}),
-                         [](const auto& row) {
-                             std::string s = row.param.name;
-                             for (char& ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTest,
+    ::testing::Values(NameCase{"Photo.JPG", "jpg", true}, NameCase{"photo.jpg", "jpg", true},
+                      NameCase{"anim.gif", "gif", true}, NameCase{"Icon.ICO", "ico", true},
+                      NameCase{"archive.tar.bmp", "bmp", true}, NameCase{"bmp", "bmp", true},
+                      NameCase{"photo.jpeg", "jpg", false}, NameCase{"photo.png", "png", false},
+                      NameCase{"readme", "bmp", false}, NameCase{"readme.txt", "bmp", false},
+                      NameCase{"photo.jpg.png", "jpg", false}),
+    [](const auto& row) {
+        std::string s = row.param.name;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
 
 // ---- Files that cannot be read change nothing -----------------------------------------------
 
@@ -368,14 +369,22 @@ struct BadFile {
     std::function<QByteArray()> bytes;  // nullptr: no file at all
 };
 
-QByteArray Cut(const QByteArray& bytes, qsizetype keep) { return bytes.left(keep); }
+QByteArray Cut(const QByteArray& bytes, qsizetype keep) {
+    return bytes.left(keep);
+}
 QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& with) {
     return bytes.replace(at, with.size(), with);
 }
 
-QByteArray Jpg() { return Encoded(PhotoLike(64, 48), "jpg"); }
-QByteArray Gif() { return GifBytes(PhotoLike(40, 30)); }
-QByteArray Bmp() { return Encoded(PhotoLike(40, 30), "bmp"); }
+QByteArray Jpg() {
+    return Encoded(PhotoLike(64, 48), "jpg");
+}
+QByteArray Gif() {
+    return GifBytes(PhotoLike(40, 30));
+}
+QByteArray Bmp() {
+    return Encoded(PhotoLike(40, 30), "bmp");
+}
 
 const std::vector<BadFile>& BadFiles() {
     static const std::vector<BadFile> cases = {
