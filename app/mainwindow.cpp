@@ -327,6 +327,9 @@ void FrmMain::picEdit_MouseDown(int button, int shift, double x, double y) {
 }
 
 void FrmMain::picEdit_MouseMove(int button, int shift, double x, double y) {
+    // Over the edit view both title buttons show their normal pictures.
+    ShowPicture(Image1, QStringLiteral("save_off"));
+    ShowPicture(Image2, QStringLiteral("close_off"));
     editor::EditMouseMove(ed, ToolEnvironment(), button, shift, x, y);
 }
 

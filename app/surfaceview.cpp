@@ -13,7 +13,10 @@ SurfaceView::SurfaceView(editor::Surface& surface, int border, QWidget* parent)
     setFixedSize(surface.Width() + 2 * border, surface.Height() + 2 * border);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    surface_.SetRefreshListener([this] { update(); });
+    surface_.SetRefreshListener([this] {
+        const QRect changed = surface_.TakeDirty();
+        if (!changed.isEmpty()) update(changed.translated(border_, border_));
+    });
 }
 
 void SurfaceView::paintEvent(QPaintEvent*) {

@@ -7,6 +7,8 @@
 #include "app/mainwindow.h"
 #include "editor/editview.h"
 #include "editor/tools.h"
+#include "files/icowriter.h"
+#include <QTemporaryDir>
 
 namespace {
 
@@ -41,9 +43,11 @@ void BM_PencilDragEvent(benchmark::State& state) {
     w.picEdit_MouseDown(1, 0, 6, 6);
     int i = 0;
     for (auto _ : state) {
+        // Alternating colours, so that every move really changes a cell.
+        const int button = (i / 1024) % 2 ? 2 : 1;
         const double x = 12 * (i % 32) + 6, y = 12 * ((i / 32) % 32) + 6;
-        w.picEdit_MouseMove(1, 0, x, y);
-        w.picEdit->repaint();
+        w.picEdit_MouseMove(button, 0, x, y);
+        QApplication::processEvents();  // paints what the move changed
         ++i;
     }
     w.picEdit_MouseUp(1, 0, 6, 6);
@@ -55,7 +59,7 @@ void BM_RedrawEdit(benchmark::State& state) {
     app::FrmMain& w = Window();
     for (auto _ : state) {
         editor::RedrawEdit(w.ed);
-        w.picEdit->repaint();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_RedrawEdit);
@@ -67,7 +71,8 @@ void BM_PencilDragEventCoreOnly(benchmark::State& state) {
     const editor::ToolEnv env{0, 0xffffff, &modified};
     int i = 0;
     for (auto _ : state) {
-        editor::EditMouseMove(ed, env, 1, 0, 12 * (i % 32) + 6, 12 * ((i / 32) % 32) + 6);
+        const int button = (i / 1024) % 2 ? 2 : 1;
+        editor::EditMouseMove(ed, env, button, 0, 12 * (i % 32) + 6, 12 * ((i / 32) % 32) + 6);
         ++i;
     }
 }
@@ -78,6 +83,19 @@ void BM_RedrawEditCoreOnly(benchmark::State& state) {
     for (auto _ : state) editor::RedrawEdit(ed);
 }
 BENCHMARK(BM_RedrawEditCoreOnly);
+
+// Writing the canvas as an icon file, replaced in one step.
+void BM_SaveIcon(benchmark::State& state) {
+    editor::IcoEditor ed;
+    for (int i = 0; i < 32; ++i) ed.picTarget.PSet(i, i, editor::RGB(i * 8, 0, 0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.ico"));
+    for (auto _ : state) {
+        if (!files::SaveIcon(path, ed.picTarget.Image(), editor::ToQRgb(ed.TransColor)))
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveIcon);
 
 }  // namespace
 

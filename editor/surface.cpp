@@ -35,6 +35,7 @@ void Surface::SetPicture(const QImage& picture) {
 }
 
 void Surface::Cls() {
+    TouchAll();
     if (picture_.size() == image_.size() && picture_.format() == QImage::Format_RGB32) {
         image_ = picture_;  // shares the pixels until either changes
         return;
@@ -54,8 +55,11 @@ std::int64_t Surface::Point(double x, double y) const {
 
 void Surface::Plot(int x, int y, QRgb rgb) {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
-    QRgb& px = reinterpret_cast<QRgb*>(image_.scanLine(y))[x];
-    px = mode_ == DrawMode::Invert ? (~px | 0xff000000u) : rgb;
+    QRgb& px = Row(y)[x];
+    const QRgb v = mode_ == DrawMode::Invert ? (~px | 0xff000000u) : rgb;
+    if (px == v) return;
+    px = v;
+    Touch(x, x, y);
 }
 
 void Surface::FillSpan(int x1, int x2, int y, QRgb rgb) {
@@ -63,17 +67,29 @@ void Surface::FillSpan(int x1, int x2, int y, QRgb rgb) {
     x1 = std::max(x1, 0);
     x2 = std::min(x2, image_.width() - 1);
     if (x1 > x2) return;
-    QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    QRgb* row = Row(y);
     if (mode_ == DrawMode::Invert) {
         for (int x = x1; x <= x2; ++x) row[x] = ~row[x] | 0xff000000u;
-    } else {
-        std::fill(row + x1, row + x2 + 1, rgb);
+        Touch(x1, x2, y);
+        return;
     }
+    // Only pixels that change count towards what a view must repaint.
+    int first = x1;
+    while (first <= x2 && row[first] == rgb) ++first;
+    if (first > x2) return;
+    int last = x2;
+    while (row[last] == rgb) --last;
+    std::fill(row + first, row + last + 1, rgb);
+    Touch(first, last, y);
 }
 
-void Surface::PSet(double x, double y, ColorValue c) { Plot(PixelOf(x), PixelOf(y), ToQRgb(c)); }
+void Surface::PSet(double x, double y, ColorValue c) {
+    Writable();
+    Plot(PixelOf(x), PixelOf(y), ToQRgb(c));
+}
 
 void Surface::Line(double x1, double y1, double x2, double y2, ColorValue c, Box box) {
+    Writable();
     const QRgb rgb = ToQRgb(c);
     int ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
     if (box == Box::None && (ax > bx || (ax == bx && ay > by))) {
@@ -130,6 +146,7 @@ void Surface::Line(double x1, double y1, double x2, double y2, ColorValue c, Box
 // once (so an inverted ellipse can be undrawn); pixel (i, j) stands at the point (i, j). The
 // inside of each row runs between that row's outermost outline pixels.
 void Surface::Circle(double x, double y, double r, ColorValue c, double aspect) {
+    Writable();
     r = std::abs(r);
     aspect = std::abs(aspect);
     const double rx = aspect < 1.0 ? r : r / aspect;
@@ -207,6 +224,7 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
         QPainter p(&image_);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(dst, picture, on);
+        TouchAll();
         return;
     }
     // Nearest neighbour: every destination pixel whose centre lies in the destination takes the
@@ -215,6 +233,7 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
                                picture.format() == QImage::Format_RGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_ARGB32);
+    Writable();  // after taking the source: painting a surface onto itself reads the old pixels
     const int i0 = std::max(0, int(std::ceil(dx - 0.5))), j0 = std::max(0, int(std::ceil(dy - 0.5)));
     const int i1 = std::min(Width() - 1, int(std::ceil(dx + dw - 0.5)) - 1);
     const int j1 = std::min(Height() - 1, int(std::ceil(dy + dh - 0.5)) - 1);
@@ -228,7 +247,7 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
             if (u < 0 || u >= src.width()) continue;
             QRgb s = srow[u];
             if (alpha && qAlpha(s) < 255) {
-                const QRgb d = image_.pixel(i, j);
+                const QRgb d = Row(j)[i];
                 const int a = qAlpha(s);
                 s = qRgb((qRed(s) * a + qRed(d) * (255 - a)) / 255,
                          (qGreen(s) * a + qGreen(d) * (255 - a)) / 255,
@@ -242,7 +261,8 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
 bool Surface::FloodFill(int x, int y, ColorValue surface) {
     if (!image_.valid(x, y)) return false;
     const QRgb target = ToQRgb(surface) & 0xffffffu;
-    auto at = [&](int i, int j) -> QRgb& { return reinterpret_cast<QRgb*>(image_.scanLine(j))[i]; };
+    Writable();
+    auto at = [&](int i, int j) -> QRgb& { return Row(j)[i]; };
     if ((at(x, y) & 0xffffffu) != target) return false;
     const QRgb fill = ToQRgb(fill_color_);
     const int w = Width(), h = Height();
@@ -263,6 +283,7 @@ bool Surface::FloodFill(int x, int y, ColorValue surface) {
             seen[std::size_t(sy) * w + i] = 1;
             at(i, sy) = fill;
         }
+        Touch(l, r, sy);
         for (int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= h) continue;
             for (int i = l; i <= r; ++i) {
@@ -276,6 +297,7 @@ bool Surface::FloodFill(int x, int y, ColorValue surface) {
 void Surface::DrawFocusRect(int left, int top, int right, int bottom) {
     const int l = std::min(left, right), r = std::max(left, right);
     const int t = std::min(top, bottom), b = std::max(top, bottom);
+    Writable();
     const DrawMode saved = mode_;
     mode_ = DrawMode::Invert;
     // Every other pixel along the outline, each once.
@@ -291,6 +313,15 @@ void Surface::DrawFocusRect(int left, int top, int right, int bottom) {
         if (r > l) dot(r, j);
     }
     mode_ = saved;
+}
+
+QRect Surface::TakeDirty() {
+    QRect r;
+    if (dirty_x1_ <= dirty_x2_)
+        r = QRect(QPoint(dirty_x1_, dirty_y1_), QPoint(dirty_x2_, dirty_y2_)).intersected(image_.rect());
+    dirty_x1_ = dirty_y1_ = INT32_MAX;
+    dirty_x2_ = dirty_y2_ = INT32_MIN;
+    return r;
 }
 
 void Surface::Refresh() {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -82,8 +86,24 @@ public:
     // Ask whoever shows this surface to repaint it.
     void Refresh();
     void SetRefreshListener(std::function<void()> listener) { listener_ = std::move(listener); }
+    // The part whose pixels changed since the last call (so a view repaints only that part).
+    QRect TakeDirty();
 
 private:
+    // Every drawing operation starts here: the pixels become this surface's own (they may be
+    // shared with a snapshot) and rows are then reached without further checks.
+    void Writable() {
+        bits_ = image_.bits();
+        stride_ = image_.bytesPerLine();
+    }
+    QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + std::ptrdiff_t(y) * stride_); }
+    void Touch(int x1, int x2, int y) {
+        dirty_x1_ = std::min(dirty_x1_, x1);
+        dirty_x2_ = std::max(dirty_x2_, x2);
+        dirty_y1_ = std::min(dirty_y1_, y);
+        dirty_y2_ = std::max(dirty_y2_, y);
+    }
+    void TouchAll() { Touch(0, Width() - 1, 0), Touch(0, Width() - 1, Height() - 1); }
     void Plot(int x, int y, QRgb rgb);
     void FillSpan(int x1, int x2, int y, QRgb rgb);
 
@@ -94,6 +114,9 @@ private:
     FillStyle fill_style_ = FillStyle::Transparent;
     ColorValue fill_color_ = RGB(0, 0, 0);
     std::function<void()> listener_;
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int dirty_x1_ = INT32_MAX, dirty_x2_ = INT32_MIN, dirty_y1_ = INT32_MAX, dirty_y2_ = INT32_MIN;
 };
 
 }  // namespace editor

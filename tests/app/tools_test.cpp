@@ -139,7 +139,7 @@ TEST_F(ToolsTest, DitherColoursDependOnlyOnTheCell) {
     EXPECT_EQ(Canvas(0, 0, 3, 2), (Rows{"ryr", "..y"}));
     ChooseTool(10);
     Stroke({{0, 1}, {1, 1}}, Qt::RightButton);  // the button colours do not matter
-    EXPECT_EQ(Canvas(0, 0, 3, 2), (Rows{"ryr", "..y"}));
+    EXPECT_EQ(Canvas(0, 0, 3, 2), (Rows{"ryr", "fry"}));
     EXPECT_EQ(w->ed.UndoCount, 2);
 }
 

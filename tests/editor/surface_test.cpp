@@ -193,3 +193,27 @@ TEST(Surface, RefreshNotifiesWhoeverShowsTheSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Surface, DirtyRectCoversExactlyThePixelsThatChanged) {
+    Surface s(10, 10);
+    s.TakeDirty();
+    EXPECT_TRUE(s.TakeDirty().isEmpty());
+    s.PSet(3, 4, K);
+    s.Line(1, 7, 5, 7, W);  // already white: nothing changes
+    EXPECT_EQ(s.TakeDirty(), QRect(3, 4, 1, 1));
+    s.Line(0, 0, 9, 9, K, Surface::Box::Filled);
+    s.Line(2, 2, 6, 2, W);
+    EXPECT_EQ(s.TakeDirty(), QRect(0, 0, 10, 10));
+    s.Line(0, 5, 9, 5, K);
+    s.Line(0, 6, 9, 6, W);
+    EXPECT_EQ(s.TakeDirty(), QRect(0, 6, 10, 1)) << "row 5 was black already";
+    s.Cls();
+    EXPECT_EQ(s.TakeDirty(), QRect(0, 0, 10, 10));
+    s.SetDrawMode(Surface::DrawMode::Invert);
+    s.Line(2, 2, 3, 2, 0);
+    EXPECT_EQ(s.TakeDirty(), QRect(2, 2, 2, 1));
+}
+
+}  // namespace

@@ -9,16 +9,17 @@ def read_xwd(path):
     h = struct.unpack(">25I", data[:100])
     header_size, width, height = h[0], h[4], h[5]
     byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
-    if bpp != 32:
+    if bpp not in (24, 32):
         sys.exit(f"FAIL: unexpected {bpp} bits per pixel")
+    step = bpp // 8
     start = header_size + ncolors * 12
     pixels = data[start:start + bpl * height]
 
     def rgb(x, y):
-        o = y * bpl + x * 4
-        b0, b1, b2, b3 = pixels[o:o + 4]
-        # LSB first: B, G, R, X
-        return (b2, b1, b0) if byte_order == 0 else (b1, b2, b3)
+        o = y * bpl + x * step
+        px = pixels[o:o + step]
+        # LSB first: B, G, R (, X); MSB first: (X,) R, G, B
+        return (px[2], px[1], px[0]) if byte_order == 0 else tuple(px[-3:])
 
     return width, height, rgb
 
@@ -44,7 +45,8 @@ def main():
         expect(x, y, white, "canvas")
     expect(424, 80, back, "window background left of the canvas")
     expect(459, 80, back, "window background right of the canvas")
-    expect(width // 2, 20, (0, 128, 128), "title strip")
+    expect(width - 60, 20, (0, 128, 128), "title strip between the menu and close buttons")
+    expect(9, 5, (0, 160, 160), "highlight behind the pencil button")
     if failures:
         print("FAIL:\n  " + "\n  ".join(failures))
         sys.exit(1)
