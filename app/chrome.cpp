@@ -15,6 +15,8 @@ namespace app {
 namespace {
 // The label property that remembers what a button shows, so that a redraw can draw it again.
 constexpr char kPictureProperty[] = "tsubuPicture";
+// And the pixel ratio it was drawn for, so that showing the window redraws only when that changed.
+constexpr char kRatioProperty[] = "tsubuPictureRatio";
 }  // namespace
 
 QString ToolTipText(int index) {
@@ -25,8 +27,9 @@ QString ToolTipText(int index) {
 }
 
 static void DrawPicture(QLabel* button, const QString& name) {
-    QPixmap pm = resources::Picture(name, button->size(), button->devicePixelRatioF());
-    button->setPixmap(pm);
+    const qreal ratio = button->devicePixelRatioF();
+    button->setProperty(kRatioProperty, ratio);
+    button->setPixmap(resources::Picture(name, button->size(), ratio));
 }
 
 void ShowPicture(QLabel* button, const QString& name) {
@@ -42,7 +45,9 @@ QString ShownPicture(const QLabel* button) {
 void RedrawPictures(QWidget* window) {
     for (QLabel* button : window->findChildren<QLabel*>()) {
         const QString name = ShownPicture(button);
-        if (!name.isEmpty()) DrawPicture(button, name);
+        if (!name.isEmpty() &&
+            button->property(kRatioProperty).toReal() != button->devicePixelRatioF())
+            DrawPicture(button, name);
     }
 }
 

@@ -83,7 +83,8 @@ QIcon Icon(const QString& name) {
     if (natural.isEmpty()) return {};
     // Drawn afresh at each size rather than scaled, so no size is a blurred copy of another.
     QList<QSize> sizes{natural, natural * 2};
-    for (int side : {16, 24, 48, 64, 128, 256}) {
+    // Window icons are small; the desktop's large icon is the installed scalable one.
+    for (int side : {16, 24, 48, 64}) {
         const QSize size = natural.scaled(side, side, Qt::KeepAspectRatio);
         if (!sizes.contains(size)) sizes.append(size);
     }
