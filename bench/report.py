@@ -30,7 +30,7 @@ if startup:
                          f"{tsubu['rss_mb'] / bare['rss_mb']:.2f}×"))
 
 
-def bench_rows(data, floor_name=None, names=None):
+def bench_rows(data, floor_name=None, names=None, compare=None):
     if not data:
         return
     medians = {}
@@ -42,8 +42,9 @@ def bench_rows(data, floor_name=None, names=None):
         if name == floor_name:
             continue
         label = (names or {}).get(name, name)
-        ref = f"{floor:.4f} ms ({floor_name})" if floor else ""
-        ratio = f"{ms / floor:.1f}×" if floor else ""
+        against = floor and (compare is None or name in compare)
+        ref = f"{floor:.4f} ms ({floor_name})" if against else ""
+        ratio = f"{ms / floor:.2f}×" if against else ""
         rows.append((label, f"{ms:.4f} ms", ref, ratio))
 
 
@@ -54,9 +55,11 @@ bench_rows(load("editor.json"), "BM_FillView", {
     "BM_RedrawEditCoreOnly": "RedrawEdit, drawing only",
     "BM_SaveIcon": "saving an icon",
 })
-imp = load("import.json")
-if imp:
-    bench_rows(imp, None)
+bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {
+    "BM_ImportJpeg6000x4000": "importing a 6000×4000 JPEG",
+    "BM_ImportBmp2000x2000": "importing a 2000×2000 BMP",
+    "BM_BareFullJpegDecode": "bare full-size decode of the same JPEG",
+}, compare={"BM_ImportJpeg6000x4000", "BM_BareFullJpegDecode"})
 
 mem = os.path.join(out, "memory.txt")
 if os.path.exists(mem):
