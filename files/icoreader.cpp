@@ -209,7 +209,9 @@ std::optional<QImage> DecodeBitmap(Bytes data, QString* error) {
         return Refuse(error, QStringLiteral("bitmap pixels cut short"));
     }
     const qint64 maskPos = pos + stride * height;
-    if (!data.Has(maskPos, maskStride * height)) {
+    // Some writers leave out the mask of a 32-bit image, whose alpha already says it all.
+    const bool hasMask = data.Has(maskPos, maskStride * height);
+    if (!hasMask && bits != 32) {
         return Refuse(error, QStringLiteral("bitmap mask cut short"));
     }
 
@@ -256,6 +258,14 @@ std::optional<QImage> DecodeBitmap(Bytes data, QString* error) {
         }
     }
     if (anyAlpha) return image;
+    if (!hasMask) {
+        // No alpha and no mask: every pixel shows.
+        for (int y = 0; y < height; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) out[x] |= 0xff000000u;
+        }
+        return image;
+    }
 
     for (int y = 0; y < height; ++y) {
         const qint64 row = maskPos + qint64(height - 1 - y) * maskStride;

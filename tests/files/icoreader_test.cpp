@@ -455,3 +455,34 @@ TEST(ReadIconFile, ReadsAFileAndRefusesAMissingOne) {
 
 }  // namespace
 }  // namespace files
+
+namespace files {
+namespace {
+
+// Some writers leave out the AND mask of a 32-bit image: its alpha, when it has any, decides;
+// without alpha every pixel shows. Smaller depths need their mask.
+TEST(ReadIcon, ThirtyTwoBitImageWithoutMaskIsRead) {
+    struct Case {
+        const char* what;
+        QRgb stored;
+        QRgb want;
+    };
+    const std::vector<Case> cases{
+        {"alpha", 0x80102030, 0x80102030},
+        {"no alpha", 0x00102030, 0xff102030},
+    };
+    for (const auto& c : cases) {
+        files_test::Bitmap b = files_test::Solid(2, 2, c.stored, 32);
+        b.values.assign(4, c.stored);
+        QByteArray bytes = files_test::IconFile({files_test::BitmapEntry(b)});
+        const int maskBytes = 2 * 4;  // two rows padded to four bytes
+        files_test::Put32(bytes, kEntry + 8, files_test::Get32(bytes, kEntry + 8) - maskBytes);
+        bytes.chop(maskBytes);
+        const auto image = files::ReadIcon(bytes);
+        ASSERT_TRUE(image) << c.what;
+        EXPECT_EQ(image->pixel(1, 1), c.want) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace files
