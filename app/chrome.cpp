@@ -63,8 +63,7 @@ bool PictureRatioWatch::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void DragForm(shell::WindowDrag& drag, QWidget* from, int button, int shift, double x,
-              double y) {
+void DragForm(shell::WindowDrag& drag, QWidget* from, int button, int shift, double x, double y) {
     Qt::MouseButtons held;
     if (button & 1) held |= Qt::LeftButton;
     if (button & 2) held |= Qt::RightButton;

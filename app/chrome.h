@@ -28,13 +28,13 @@ void RedrawPictures(QWidget* window);
 // Keeps the pictures of a top-level window sharp: draws them again when the window is shown and
 // when it moves to a screen of another pixel ratio. Owned by the window.
 class PictureRatioWatch : public QObject {
-public:
+  public:
     explicit PictureRatioWatch(QWidget* window);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* window_;
 };
 

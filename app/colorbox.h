@@ -13,7 +13,7 @@ namespace app {
 // button, or the key colour. System colours stay references and are resolved when painted.
 class ColorBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ColorBox(editor::ColorValue back, QWidget* parent = nullptr)
         : QWidget(parent), back_(back) {
         setMouseTracking(true);
@@ -30,7 +30,7 @@ public:
     std::function<void()> MouseMove;
     std::function<void()> Click;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), QColor(editor::ToQRgb(back_)));
     }
@@ -41,10 +41,11 @@ protected:
         if (MouseMove) MouseMove();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Click();
+        if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            Click();
     }
 
-private:
+  private:
     editor::ColorValue back_;
 };
 

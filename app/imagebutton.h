@@ -12,7 +12,7 @@ namespace app {
 // release of the left button over it).
 class ImageButton : public QLabel {
     Q_OBJECT
-public:
+  public:
     using MouseHandler = std::function<void(int button, int shift, double x, double y)>;
 
     explicit ImageButton(QWidget* parent = nullptr) : QLabel(parent) {
@@ -24,16 +24,23 @@ public:
     MouseHandler MouseDown, MouseMove, MouseUp;
     std::function<void()> Click;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
-        if (MouseDown) MouseDown(PressButton(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
+        if (MouseDown)
+            MouseDown(PressButton(e), ShiftMask(e->modifiers()), e->position().x(),
+                      e->position().y());
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (MouseMove) MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
+        if (MouseMove)
+            MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(),
+                      e->position().y());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (MouseUp) MouseUp(PressButton(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
-        if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Click();
+        if (MouseUp)
+            MouseUp(PressButton(e), ShiftMask(e->modifiers()), e->position().x(),
+                    e->position().y());
+        if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            Click();
     }
 };
 

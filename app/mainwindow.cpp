@@ -29,12 +29,16 @@ namespace {
 
 constexpr int kToolButtons = 11;  // ten tools and Undo
 constexpr int kTwips = 15;        // twips to a pixel
-constexpr int Px(int twips) { return (twips + kTwips / 2) / kTwips; }
+constexpr int Px(int twips) {
+    return (twips + kTwips / 2) / kTwips;
+}
 
 // A canvas drag carries this type with the id of the process it began in, so that only this
 // window's canvas takes it (another copy of the program has its own drag start).
 const QString kCanvasDragType = QStringLiteral("application/x-tsubu-canvas-drag");
-QByteArray CanvasDragTag() { return QByteArray::number(QCoreApplication::applicationPid()); }
+QByteArray CanvasDragTag() {
+    return QByteArray::number(QCoreApplication::applicationPid());
+}
 bool IsCanvasDrag(const QMimeData* d) {
     return d && d->hasFormat(kCanvasDragType) && d->data(kCanvasDragType) == CanvasDragTag();
 }
@@ -63,7 +67,9 @@ FrmMain::~FrmMain() = default;
 
 void FrmMain::BuildControls() {
     picTitle = new TitleStrip(this);
-    picTitle->MouseMove = [this](int b, int s, double x, double y) { picTitle_MouseMove(b, s, x, y); };
+    picTitle->MouseMove = [this](int b, int s, double x, double y) {
+        picTitle_MouseMove(b, s, x, y);
+    };
     picTitle->MousePress = [this](QMouseEvent* e) { windowDrag_.MousePress(*e); };
     picTitle->MouseRelease = [this](QMouseEvent* e) { windowDrag_.MouseRelease(*e); };
     const QStringList toolPictures = resources::ToolNames();
@@ -71,8 +77,12 @@ void FrmMain::BuildControls() {
         auto* b = new ImageButton(picTitle);
         b->resize(32, 32);
         ShowPicture(b, toolPictures.value(i));
-        b->MouseMove = [this, i](int bt, int s, double x, double y) { imgTool_MouseMove(i, bt, s, x, y); };
-        b->MouseUp = [this, i](int bt, int s, double x, double y) { imgTool_MouseUp(i, bt, s, x, y); };
+        b->MouseMove = [this, i](int bt, int s, double x, double y) {
+            imgTool_MouseMove(i, bt, s, x, y);
+        };
+        b->MouseUp = [this, i](int bt, int s, double x, double y) {
+            imgTool_MouseUp(i, bt, s, x, y);
+        };
         imgTool.push_back(b);
     }
     Image1 = new ImageButton(picTitle);
@@ -90,18 +100,26 @@ void FrmMain::BuildControls() {
     picEdit = new SurfaceView(ed.picEdit, 1, this);
     picEdit->setMouseTracking(true);
     picEdit->setAcceptDrops(true);
-    picEdit->MouseDown = [this](int b, int s, double x, double y) { picEdit_MouseDown(b, s, x, y); };
-    picEdit->MouseMove = [this](int b, int s, double x, double y) { picEdit_MouseMove(b, s, x, y); };
+    picEdit->MouseDown = [this](int b, int s, double x, double y) {
+        picEdit_MouseDown(b, s, x, y);
+    };
+    picEdit->MouseMove = [this](int b, int s, double x, double y) {
+        picEdit_MouseMove(b, s, x, y);
+    };
     picEdit->MouseUp = [this](int b, int s, double x, double y) { picEdit_MouseUp(b, s, x, y); };
     picEdit->DragOver = [this](const QMimeData* d) { return picEdit_OLEDragOver(d); };
     picEdit->DragDrop = [this](const QMimeData* d, double, double) { picEdit_OLEDragDrop(d); };
 
     picTarget = new SurfaceView(ed.picTarget, 0, this);
-    picTarget->MouseMove = [this](int b, int s, double x, double y) { picTarget_MouseMove(b, s, x, y); };
+    picTarget->MouseMove = [this](int b, int s, double x, double y) {
+        picTarget_MouseMove(b, s, x, y);
+    };
     picTarget->setAcceptDrops(true);
     picTarget->DropAction = Qt::MoveAction;
     picTarget->DragOver = [](const QMimeData* d) { return IsCanvasDrag(d); };
-    picTarget->DragDrop = [this](const QMimeData*, double x, double y) { picTarget_DragDrop(x, y); };
+    picTarget->DragDrop = [this](const QMimeData*, double x, double y) {
+        picTarget_DragDrop(x, y);
+    };
 
     PicSheet = new QWidget(this);
     PicSheet->resize(width(), Px(840));
@@ -171,7 +189,13 @@ namespace {
 
 // The file commands work on this window's document and dialogs.
 FileContext FileCommandsOf(FrmMain& w) {
-    return FileContext{w.TgtPath, w.TgtFile, w.Modified, w.ed, w.ui, w.comdlg, &w,
+    return FileContext{w.TgtPath,
+                       w.TgtFile,
+                       w.Modified,
+                       w.ed,
+                       w.ui,
+                       w.comdlg,
+                       &w,
                        [&w](const QString& path) { return w.LoadDocument(path, false); },
                        shell::GetDesktopPath};
 }
@@ -193,7 +217,9 @@ void FrmMain::closeEvent(QCloseEvent* e) {
     }
 }
 
-void FrmMain::resizeEvent(QResizeEvent*) { Form_Resize(); }
+void FrmMain::resizeEvent(QResizeEvent*) {
+    Form_Resize();
+}
 
 // The layout, on every resize.
 void FrmMain::Form_Resize() {
@@ -224,20 +250,40 @@ void FrmMain::LayoutTools() {
     HighlightTool(0);
 }
 
-void FrmMain::HighlightTool(int index) { picTitle->SetHighlight(index); }
+void FrmMain::HighlightTool(int index) {
+    picTitle->SetHighlight(index);
+}
 
 void FrmMain::keyPressEvent(QKeyEvent* e) {
     int code = 0;
     switch (e->key()) {
-        case Qt::Key_Escape: code = 27; break;
-        case Qt::Key_F4: code = 115; break;
-        case Qt::Key_Left: code = 37; break;
-        case Qt::Key_Up: code = 38; break;
-        case Qt::Key_Right: code = 39; break;
-        case Qt::Key_Down: code = 40; break;
-        case Qt::Key_Z: code = 90; break;
-        case Qt::Key_Backspace: code = 8; break;
-        default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_Escape:
+            code = 27;
+            break;
+        case Qt::Key_F4:
+            code = 115;
+            break;
+        case Qt::Key_Left:
+            code = 37;
+            break;
+        case Qt::Key_Up:
+            code = 38;
+            break;
+        case Qt::Key_Right:
+            code = 39;
+            break;
+        case Qt::Key_Down:
+            code = 40;
+            break;
+        case Qt::Key_Z:
+            code = 90;
+            break;
+        case Qt::Key_Backspace:
+            code = 8;
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
     }
     Form_KeyDown(code, ShiftMask(e->modifiers()));
 }
@@ -246,16 +292,29 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
 void FrmMain::Form_KeyDown(int keyCode, int shift) {
     switch (keyCode) {
         case 27:
-        case 115: close(); break;
-        case 37: editor::ShiftImage(ed, editor::kShiftLeft); break;  // any modifiers
-        case 38: editor::ShiftImage(ed, editor::kShiftUp); break;
-        case 39: editor::ShiftImage(ed, editor::kShiftRight); break;
-        case 40: editor::ShiftImage(ed, editor::kShiftDown); break;
+        case 115:
+            close();
+            break;
+        case 37:
+            editor::ShiftImage(ed, editor::kShiftLeft);
+            break;  // any modifiers
+        case 38:
+            editor::ShiftImage(ed, editor::kShiftUp);
+            break;
+        case 39:
+            editor::ShiftImage(ed, editor::kShiftRight);
+            break;
+        case 40:
+            editor::ShiftImage(ed, editor::kShiftDown);
+            break;
         case 90:
             if (shift == 2) editor::PopUndo(ed);  // Ctrl+Z, and only Ctrl
             break;
-        case 8: editor::PopUndo(ed); break;
-        default: break;
+        case 8:
+            editor::PopUndo(ed);
+            break;
+        default:
+            break;
     }
 }
 
@@ -263,8 +322,12 @@ void FrmMain::mouseMoveEvent(QMouseEvent* e) {
     Form_MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
 }
 
-void FrmMain::mousePressEvent(QMouseEvent* e) { windowDrag_.MousePress(*e); }
-void FrmMain::mouseReleaseEvent(QMouseEvent* e) { windowDrag_.MouseRelease(*e); }
+void FrmMain::mousePressEvent(QMouseEvent* e) {
+    windowDrag_.MousePress(*e);
+}
+void FrmMain::mouseReleaseEvent(QMouseEvent* e) {
+    windowDrag_.MouseRelease(*e);
+}
 
 // The bare window: it drags the window and cools both title buttons.
 void FrmMain::Form_MouseMove(int button, int shift, double x, double y) {
@@ -301,8 +364,12 @@ void FrmMain::imgTool_MouseUp(int index, int, int, double, double) {
     ed.ToolNo = std::int16_t(index + 1);
     HighlightTool(index);
 }
-void FrmMain::Image1_Click() { mnuPop->popup(QCursor::pos()); }
-void FrmMain::Image2_Click() { close(); }
+void FrmMain::Image1_Click() {
+    mnuPop->popup(QCursor::pos());
+}
+void FrmMain::Image2_Click() {
+    close();
+}
 void FrmMain::mnuPopSave_Click() {
     FileContext c = FileCommandsOf(*this);
     FileSaveAs(c);
@@ -311,13 +378,19 @@ void FrmMain::mnuPopSaveNew_Click() {
     FileContext c = FileCommandsOf(*this);
     SaveAs(c);
 }
-void FrmMain::mnuQuit_Click() { close(); }
+void FrmMain::mnuQuit_Click() {
+    close();
+}
 void FrmMain::Label3_Click() {
     FileContext c = FileCommandsOf(*this);
     OpenFile(c);
 }
-void FrmMain::imgBig_Click() { editor::Enlarge(ed); }
-void FrmMain::imgSmall_Click() { editor::Shrink(ed); }
+void FrmMain::imgBig_Click() {
+    editor::Enlarge(ed);
+}
+void FrmMain::imgSmall_Click() {
+    editor::Shrink(ed);
+}
 editor::ToolEnv FrmMain::ToolEnvironment() {
     return {picLeft->BackColor(), picRight->BackColor(), &Modified};
 }
@@ -377,8 +450,8 @@ void FrmMain::picTarget_MouseMove(int button, int, double x, double y) {
     mime->setData(kCanvasDragType, CanvasDragTag());
     auto* drag = new QDrag(picTarget);  // Qt deletes it when the drag ends
     drag->setMimeData(mime);
-    drag->setPixmap(resources::Picture(QStringLiteral("arrow"), QSize(32, 32),
-                                       picTarget->devicePixelRatioF()));
+    drag->setPixmap(
+        resources::Picture(QStringLiteral("arrow"), QSize(32, 32), picTarget->devicePixelRatioF()));
     drag->setHotSpot(QPoint(16, 16));  // the four-way arrow's centre on the pointer
     drag->exec(Qt::MoveAction);
 }
@@ -400,10 +473,18 @@ void FrmMain::picPalet_MouseUp(int button, int, double x, double y) {
     }
 }
 
-void FrmMain::picLeft_Click() { picLeft->SetBackColor(picRight->BackColor()); }
-void FrmMain::picRight_Click() { picRight->SetBackColor(picLeft->BackColor()); }
-void FrmMain::picLeft_MouseMove() { picLeft->setToolTip(QStringLiteral("左ボタン")); }
-void FrmMain::picRight_MouseMove() { picRight->setToolTip(QStringLiteral("右ボタン")); }
+void FrmMain::picLeft_Click() {
+    picLeft->SetBackColor(picRight->BackColor());
+}
+void FrmMain::picRight_Click() {
+    picRight->SetBackColor(picLeft->BackColor());
+}
+void FrmMain::picLeft_MouseMove() {
+    picLeft->setToolTip(QStringLiteral("左ボタン"));
+}
+void FrmMain::picRight_MouseMove() {
+    picRight->setToolTip(QStringLiteral("右ボタン"));
+}
 
 // The key colour goes in as a reference, so the box follows the colour wherever it is drawn.
 void FrmMain::picTranspare_MouseDown(int button) {

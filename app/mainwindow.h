@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "colorbox.h"
 #include "editor/icoeditor.h"
 #include "editor/tools.h"
-#include "colorbox.h"
 #include "imagebutton.h"
 #include "palette.h"
 #include "shell/comdlg.h"
@@ -26,7 +26,7 @@ class TitleStrip;
 // drive the real window and look at what it holds.
 class FrmMain : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Dialogs and message boxes go through ui; without one the window shows Qt's own.
     explicit FrmMain(shell::Ui* ui = nullptr, QWidget* parent = nullptr);
     ~FrmMain() override;
@@ -35,8 +35,8 @@ public:
     void Form_Load(const QString& commandLine);
 
     // The document and the window's own state.
-    QString TgtPath;   // folder of the current document, no trailing separator
-    QString TgtFile;   // file name of the current document
+    QString TgtPath;        // folder of the current document, no trailing separator
+    QString TgtFile;        // file name of the current document
     bool Modified = false;  // set by a press in the edit view, cleared by a completed save
     std::int16_t DragX = 0, DragY = 0;  // canvas pixel where a canvas drag began
 
@@ -57,8 +57,8 @@ public:
     QWidget* PicSheet = nullptr;
     QWidget* Picture1 = nullptr;
     PaletteView* picPalet = nullptr;
-    ColorBox* picLeft = nullptr;   // its colour is the left button's
-    ColorBox* picRight = nullptr;  // its colour is the right button's
+    ColorBox* picLeft = nullptr;       // its colour is the left button's
+    ColorBox* picRight = nullptr;      // its colour is the right button's
     ColorBox* picTranspare = nullptr;  // shows the key colour
     QLabel* lblTranspare = nullptr;
     ImageButton* Label3 = nullptr;  // Open
@@ -104,7 +104,7 @@ public:
     void LayoutTools();
     void HighlightTool(int index);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -113,14 +113,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     std::unique_ptr<shell::Ui> own_ui_;
 
-public:
-    shell::Ui& ui;           // dialogs and message boxes
-    shell::ComDlg comdlg;    // the file dialogs and the last path they returned
+  public:
+    shell::Ui& ui;         // dialogs and message boxes
+    shell::ComDlg comdlg;  // the file dialogs and the last path they returned
 
-private:
+  private:
     shell::WindowDrag windowDrag_{this};  // dragging the title strip or the bare window
     void BuildControls();
     // Shutdown; false when the window must stay open (the save chosen at the question failed).

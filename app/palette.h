@@ -18,12 +18,21 @@ constexpr int kTwipsPerPixel = 15;
 
 // Indexes 0..7 make the top row, 8..15 the bottom row, left to right.
 inline constexpr std::array<editor::ColorValue, 16> kPalColors{{
-    editor::RGB(255, 255, 255), editor::RGB(192, 192, 192), editor::RGB(255, 0, 0),
-    editor::RGB(255, 255, 0), editor::RGB(0, 255, 0), editor::RGB(0, 255, 255),
-    editor::RGB(0, 0, 255), editor::RGB(255, 0, 255),
-    editor::RGB(128, 128, 128), editor::RGB(0, 0, 0), editor::RGB(128, 0, 0),
+    editor::RGB(255, 255, 255),
+    editor::RGB(192, 192, 192),
+    editor::RGB(255, 0, 0),
+    editor::RGB(255, 255, 0),
+    editor::RGB(0, 255, 0),
+    editor::RGB(0, 255, 255),
+    editor::RGB(0, 0, 255),
+    editor::RGB(255, 0, 255),
+    editor::RGB(128, 128, 128),
+    editor::RGB(0, 0, 0),
+    editor::RGB(128, 0, 0),
     editor::RGB(128, 128, 40),  // not (128,128,0): the olive is deliberately a little blue
-    editor::RGB(0, 128, 0), editor::RGB(0, 128, 128), editor::RGB(0, 0, 128),
+    editor::RGB(0, 128, 0),
+    editor::RGB(0, 128, 128),
+    editor::RGB(0, 0, 128),
     editor::RGB(128, 0, 128),
 }};
 
@@ -65,7 +74,7 @@ QRectF FilledBoxPixels(const TwipBox& box);
 // (system colour 14) and reports releases with the pointer in twips.
 class PaletteView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PaletteView(QWidget* parent = nullptr);
 
     // The palette's size in twips.
@@ -79,12 +88,12 @@ public:
     // button is the released button's mask (1 left, 2 right, 4 middle); x, y in twips.
     std::function<void(int button, int shift, double x, double y)> MouseUp;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
-private:
+  private:
     std::array<TwipBox, 16> cells_{};
     std::array<editor::ColorValue, 16> colors_{};
 };

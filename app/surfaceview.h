@@ -13,7 +13,7 @@ namespace app {
 // in the surface's pixels.
 class SurfaceView : public QWidget {
     Q_OBJECT
-public:
+  public:
     using MouseHandler = std::function<void(int button, int shift, double x, double y)>;
 
     SurfaceView(editor::Surface& surface, int border, QWidget* parent = nullptr);
@@ -29,7 +29,7 @@ public:
     // Files from other programs are copied; a drag of a control within the window moves it.
     Qt::DropAction DropAction = Qt::CopyAction;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -38,7 +38,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-private:
+  private:
     QPointF ToSurface(QPointF p) const { return p - QPointF(border_, border_); }
 
     editor::Surface& surface_;

@@ -12,7 +12,7 @@ namespace app {
 // is chosen with a lighter box behind its button.
 class TitleStrip : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TitleStrip(QWidget* parent = nullptr) : QWidget(parent) {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -28,7 +28,7 @@ public:
     std::function<void(int button, int shift, double x, double y)> MouseMove;
     std::function<void(QMouseEvent*)> MousePress, MouseRelease;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0, 128, 128));
@@ -36,7 +36,9 @@ protected:
         if (highlighted_ >= 0) p.fillRect(8 + 32 * highlighted_, 4, 33, 33, QColor(0, 160, 160));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (MouseMove) MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
+        if (MouseMove)
+            MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(),
+                      e->position().y());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (MousePress) MousePress(e);
@@ -45,7 +47,7 @@ protected:
         if (MouseRelease) MouseRelease(e);
     }
 
-private:
+  private:
     int highlighted_ = 0;
 };
 

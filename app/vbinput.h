@@ -17,7 +17,11 @@ inline int ShiftMask(Qt::KeyboardModifiers mods) {
 }
 
 // The button of a press or release; the buttons held for a move.
-inline int PressButton(const QMouseEvent* e) { return ButtonMask(e->button()); }
-inline int HeldButtons(const QMouseEvent* e) { return ButtonMask(e->buttons()); }
+inline int PressButton(const QMouseEvent* e) {
+    return ButtonMask(e->button());
+}
+inline int HeldButtons(const QMouseEvent* e) {
+    return ButtonMask(e->buttons());
+}
 
 }  // namespace app

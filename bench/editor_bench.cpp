@@ -1,14 +1,15 @@
 // The edit view's hot paths, measured with the view shown as the user sees it: the real window
 // on the offscreen platform, each step followed by the view's repaint.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
+#include <QTemporaryDir>
 
 #include "app/mainwindow.h"
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "files/icowriter.h"
-#include <QTemporaryDir>
 
 namespace {
 

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
     const long after = ResidentKiB();
-    std::printf("undo_snapshots %d\nrss_start_kib %ld\nrss_after_undo_kib %ld\n", int(w.ed.UndoCount),
-                start, after);
+    std::printf("undo_snapshots %d\nrss_start_kib %ld\nrss_after_undo_kib %ld\n",
+                int(w.ed.UndoCount), start, after);
     return 0;
 }

@@ -5,11 +5,16 @@ namespace editor {
 ColorValue ResolveRGB(ColorValue c) {
     if (!IsSystemColor(c)) return c & 0xffffffu;
     switch (c - kSystemColorBase) {
-        case 3: return RGB(191, 205, 219);
-        case 14: return RGB(255, 255, 255);
-        case 15: return RGB(240, 240, 240);
-        case 16: return RGB(160, 160, 160);
-        default: return RGB(0, 0, 0);
+        case 3:
+            return RGB(191, 205, 219);
+        case 14:
+            return RGB(255, 255, 255);
+        case 15:
+            return RGB(240, 240, 240);
+        case 16:
+            return RGB(160, 160, 160);
+        default:
+            return RGB(0, 0, 0);
     }
 }
 

@@ -2,7 +2,9 @@
 
 namespace editor {
 
-IcoEditor::IcoEditor() { InitSurfaces(); }
+IcoEditor::IcoEditor() {
+    InitSurfaces();
+}
 
 namespace {
 

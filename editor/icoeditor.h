@@ -20,10 +20,10 @@ constexpr int kViewSize = kCanvasSize * kCell;  // 384: the edit view's drawing 
 struct IcoEditor {
     IcoEditor();
 
-    std::int16_t ToolNo = 1;      // current tool, 1..10
-    std::int16_t UndoCount = 0;   // snapshots held
-    ColorValue DrawColor = 0;     // colour of the press or release being handled
-    QPointF StartPt, EndPt;       // shape anchor and moving end, edit-view pixels
+    std::int16_t ToolNo = 1;                    // current tool, 1..10
+    std::int16_t UndoCount = 0;                 // snapshots held
+    ColorValue DrawColor = 0;                   // colour of the press or release being handled
+    QPointF StartPt, EndPt;                     // shape anchor and moving end, edit-view pixels
     ColorValue TransColor = kInactiveTitleBar;  // the key colour, transparent in saved icons
     std::array<ColorValue, 16> PalColors{};     // the palette, filled by the window's layout
     std::int16_t CellX = 0, CellY = 0;          // origin of the cell last snapped to

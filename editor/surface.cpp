@@ -10,7 +10,9 @@ namespace editor {
 
 namespace {
 
-int PixelOf(double v) { return int(std::floor(v)); }
+int PixelOf(double v) {
+    return int(std::floor(v));
+}
 
 }  // namespace
 
@@ -179,8 +181,9 @@ void Surface::Circle(double x, double y, double r, ColorValue c, double aspect) 
         lo[row] = std::min(lo[row], i);
         hi[row] = std::max(hi[row], i);
     }
-    std::sort(outline.begin(), outline.end(),
-              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    std::sort(outline.begin(), outline.end(), [](auto a, auto b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
     outline.erase(std::unique(outline.begin(), outline.end()), outline.end());
     if (fill_style_ == FillStyle::Solid) {
         const QRgb fill = ToQRgb(fill_color_);
@@ -229,12 +232,13 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
     }
     // Nearest neighbour: every destination pixel whose centre lies in the destination takes the
     // source pixel under the matching point, when that point is on the picture.
-    const QImage src = picture.format() == QImage::Format_ARGB32 ||
-                               picture.format() == QImage::Format_RGB32
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage src =
+        picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_ARGB32);
     Writable();  // after taking the source: painting a surface onto itself reads the old pixels
-    const int i0 = std::max(0, int(std::ceil(dx - 0.5))), j0 = std::max(0, int(std::ceil(dy - 0.5)));
+    const int i0 = std::max(0, int(std::ceil(dx - 0.5))),
+              j0 = std::max(0, int(std::ceil(dy - 0.5)));
     const int i1 = std::min(Width() - 1, int(std::ceil(dx + dw - 0.5)) - 1);
     const int j1 = std::min(Height() - 1, int(std::ceil(dy + dh - 0.5)) - 1);
     const bool alpha = src.hasAlphaChannel();
@@ -318,7 +322,8 @@ void Surface::DrawFocusRect(int left, int top, int right, int bottom) {
 QRect Surface::TakeDirty() {
     QRect r;
     if (dirty_x1_ <= dirty_x2_)
-        r = QRect(QPoint(dirty_x1_, dirty_y1_), QPoint(dirty_x2_, dirty_y2_)).intersected(image_.rect());
+        r = QRect(QPoint(dirty_x1_, dirty_y1_), QPoint(dirty_x2_, dirty_y2_))
+                .intersected(image_.rect());
     dirty_x1_ = dirty_y1_ = INT32_MAX;
     dirty_x2_ = dirty_y2_ = INT32_MIN;
     return r;

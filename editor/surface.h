@@ -23,7 +23,7 @@ namespace editor {
 // make up what `Cls` restores. Colours may be system-colour references; they are resolved
 // when drawn, and `Point` always answers RGB.
 class Surface {
-public:
+  public:
     enum class DrawMode { Copy = 13, Invert = 6 };
     enum class FillStyle { Solid = 0, Transparent = 1 };
     enum class Box { None, Outline, Filled };  // Line, Line … B, Line … BF
@@ -72,9 +72,9 @@ public:
     // The region (sx, sy, sw, sh) of picture stretched into (dx, dy, dw, dh) of this surface.
     // A negative size means the natural size. Parts of the region outside the picture paint
     // nothing. Alpha in the picture is blended over what is there.
-    void PaintPicture(const QImage& picture, double dx, double dy, double dw = -1,
-                      double dh = -1, double sx = 0, double sy = 0, double sw = -1,
-                      double sh = -1, Resampling resampling = Resampling::Nearest);
+    void PaintPicture(const QImage& picture, double dx, double dy, double dw = -1, double dh = -1,
+                      double sx = 0, double sy = 0, double sw = -1, double sh = -1,
+                      Resampling resampling = Resampling::Nearest);
     // Flood fill with FillColor from (x, y) over every 4-connected pixel whose colour equals
     // `surface` (resolved). Returns false, changing nothing, when (x, y) is outside or not of
     // that colour.
@@ -89,7 +89,7 @@ public:
     // The part whose pixels changed since the last call (so a view repaints only that part).
     QRect TakeDirty();
 
-private:
+  private:
     // Every drawing operation starts here: the pixels become this surface's own (they may be
     // shared with a snapshot) and rows are then reached without further checks.
     void Writable() {

@@ -11,13 +11,18 @@ namespace {
 
 // Paints one cell of the view and its canvas pixel.
 void PaintCell(IcoEditor& ed, ColorValue c) {
-    ed.picEdit.Line(ed.CellX, ed.CellY, ed.CellX + kCell, ed.CellY + kCell, c, Surface::Box::Filled);
+    ed.picEdit.Line(ed.CellX, ed.CellY, ed.CellX + kCell, ed.CellY + kCell, c,
+                    Surface::Box::Filled);
     ed.picTarget.PSet(ed.CellX / kCell, ed.CellY / kCell, c);
 }
 
-ColorValue ButtonColor(const ToolEnv& env, int button) { return button == 1 ? env.left : env.right; }
+ColorValue ButtonColor(const ToolEnv& env, int button) {
+    return button == 1 ? env.left : env.right;
+}
 
-QPointF Cell(const IcoEditor& ed) { return QPointF(ed.CellX, ed.CellY); }
+QPointF Cell(const IcoEditor& ed) {
+    return QPointF(ed.CellX, ed.CellY);
+}
 
 // The previews join points 10 pixels right of and below the cell origins.
 constexpr QPointF kPreviewOffset(10, 10);
@@ -55,7 +60,8 @@ void EditMouseDown(IcoEditor& ed, const ToolEnv& env, int button, int shift, dou
         case 3: {
             // The probe reads the pixel under the pointer itself, not the snapped cell.
             const std::int64_t probe = ed.picTarget.Point(x / kCell, y / kCell);
-            if (probe >= 0) FillArea(ed, ed.picTarget, ed.CellX / kCell, ed.CellY / kCell, ColorValue(probe));
+            if (probe >= 0)
+                FillArea(ed, ed.picTarget, ed.CellX / kCell, ed.CellY / kCell, ColorValue(probe));
             RedrawEdit(ed);
             break;
         }

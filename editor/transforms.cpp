@@ -59,7 +59,8 @@ void ShiftImage(IcoEditor& ed, int direction) {
             for (int c = 1; c <= kLast; ++c) CopyColumn(canvas, c, c - 1);
             FillColumn(canvas, kLast, ColorValue(canvas.Point(kLast, 0)));
             break;
-        default: break;
+        default:
+            break;
     }
     canvas.Refresh();
     RedrawEdit(ed);
@@ -70,7 +71,9 @@ int DragDirection(int dragX, int dragY, double x, double y) {
     return dragX < x ? kShiftRight : kShiftLeft;
 }
 
-int DragPixel(double v) { return int(std::nearbyint(v)); }
+int DragPixel(double v) {
+    return int(std::nearbyint(v));
+}
 
 void Enlarge(IcoEditor& ed) {
     PushUndo(ed);

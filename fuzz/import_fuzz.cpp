@@ -15,7 +15,8 @@ namespace {
 
 const QString& Folder() {
     static const QString folder = [] {
-        const QString f = QDir::tempPath() + QStringLiteral("/tsubu-fuzz-%1").arg(QCoreApplication::applicationPid());
+        const QString f = QDir::tempPath() +
+                          QStringLiteral("/tsubu-fuzz-%1").arg(QCoreApplication::applicationPid());
         QDir().mkpath(f);
         return f;
     }();

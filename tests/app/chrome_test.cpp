@@ -1,6 +1,7 @@
+#include "app/chrome.h"
+
 #include <QImage>
 
-#include "app/chrome.h"
 #include "app/titlestrip.h"
 #include "window_fixture.h"
 
@@ -9,7 +10,7 @@ namespace {
 using editor::RGB;
 
 class ChromeTest : public WindowTest {
-protected:
+  protected:
     void Click(QWidget* target, QPointF pos) {
         Press(target, pos);
         Release(target, pos);
@@ -37,9 +38,10 @@ TEST_F(ChromeTest, AtTheFirstRunSizeEveryControlIsWholeAndNoneCoversAnother) {
 
     // Controls inside the panels are not cut off by their parents.
     const QWidget* inPanels[] = {w->Picture1, w->picLeft, w->picRight, w->picTranspare,
-                                 w->Label3, w->imgBig, w->imgSmall};
+                                 w->Label3,   w->imgBig,  w->imgSmall};
     for (const QWidget* c : inPanels) {
-        EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << c->metaObject()->className();
+        EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry()))
+            << c->metaObject()->className();
     }
     // The title strip's buttons, Image1 and Image2 included, fit the strip side by side.
     std::vector<const QWidget*> titleButtons(w->imgTool.begin(), w->imgTool.end());
@@ -80,7 +82,10 @@ TEST_F(ChromeTest, TheFrameLineIsTwoPixelsOfButtonShadowOnEveryEdge) {
     auto at = [&](int x, int y) { return editor::FromQRgb(shot.pixel(x, y)); };
     const int W = shot.width(), H = shot.height(), y = 445, x = 200;
     ASSERT_EQ(QSize(W, H), w->size());
-    struct Row { const char* edge; editor::ColorValue outer, next, inside; } const rows[] = {
+    struct Row {
+        const char* edge;
+        editor::ColorValue outer, next, inside;
+    } const rows[] = {
         {"left", at(0, y), at(1, y), at(2, y)},
         {"right", at(W - 1, y), at(W - 2, y), at(W - 3, y)},
         {"bottom", at(x, H - 1), at(x, H - 2), at(x, H - 3)},
@@ -104,9 +109,9 @@ TEST_F(ChromeTest, AfterAResizeTheHighlightIsOnThePencilAndTheToolStays) {
 }
 
 TEST_F(ChromeTest, EachTitleButtonShowsItsOwnTooltipOnHover) {
-    const char16_t* tools[] = {u"エンピツ", u"ブラシ", u"塗りつぶし", u"直線", u"四角形",
-                               u"四角塗りつぶし", u"円形", u"円形塗りつぶし", u"茶色",
-                               u"濃い茶色", u"Undo"};
+    const char16_t* tools[] = {u"エンピツ", u"ブラシ",         u"塗りつぶし", u"直線",
+                               u"四角形",   u"四角塗りつぶし", u"円形",       u"円形塗りつぶし",
+                               u"茶色",     u"濃い茶色",       u"Undo"};
     for (int i = 0; i < 11; ++i) {
         Move(w->imgTool[i], {10, 10}, Qt::NoButton);
         EXPECT_EQ(w->imgTool[i]->toolTip(), QString::fromUtf16(tools[i])) << i;
@@ -119,8 +124,9 @@ TEST_F(ChromeTest, EachTitleButtonShowsItsOwnTooltipOnHover) {
 
 TEST_F(ChromeTest, EveryButtonShowsAPicture) {
     std::vector<const QLabel*> buttons(w->imgTool.begin(), w->imgTool.end());
-    for (const QLabel* b : {static_cast<const QLabel*>(w->Image1), static_cast<const QLabel*>(w->Image2),
-                            static_cast<const QLabel*>(w->imgBig), static_cast<const QLabel*>(w->imgSmall)})
+    for (const QLabel* b :
+         {static_cast<const QLabel*>(w->Image1), static_cast<const QLabel*>(w->Image2),
+          static_cast<const QLabel*>(w->imgBig), static_cast<const QLabel*>(w->imgSmall)})
         buttons.push_back(b);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         EXPECT_FALSE(buttons[i]->pixmap().isNull()) << i;
@@ -181,11 +187,18 @@ TEST_F(ChromeTest, DraggingTheStripOrTheBareWindowMovesItButNotAToolButton) {
         QPointF at;
         bool moves;
     } const cases[] = {
-        {"a free part of the title strip", [](app::FrmMain& m) -> QWidget* { return m.picTitle; },
-         {420, 20}, true},
+        {"a free part of the title strip",
+         [](app::FrmMain& m) -> QWidget* { return m.picTitle; },
+         {420, 20},
+         true},
         {"the bare window", [](app::FrmMain& m) -> QWidget* { return &m; }, {430, 200}, true},
-        {"a tool button", [](app::FrmMain& m) -> QWidget* { return m.imgTool[2]; }, {16, 16}, false},
-        {"the bottom panel", [](app::FrmMain& m) -> QWidget* { return m.PicSheet; }, {330, 40},
+        {"a tool button",
+         [](app::FrmMain& m) -> QWidget* { return m.imgTool[2]; },
+         {16, 16},
+         false},
+        {"the bottom panel",
+         [](app::FrmMain& m) -> QWidget* { return m.PicSheet; },
+         {330, 40},
          false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
+#include "app/palette.h"
+
 #include <QImage>
 
-#include "app/palette.h"
 #include "window_fixture.h"
 
 namespace {
@@ -56,8 +57,8 @@ TEST(PaletteIndexAt, PicksByRowsOfHOver215AndColumnsOfWOver8) {
 
 TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {
     const std::pair<double, double> cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-        {2.4, 2}, {2.6, 3}, {-2.6, -3}, {369.767, 370}, {444.375, 444},
+        {0.5, 0},   {1.5, 2}, {2.5, 2}, {3.5, 4},   {-0.5, 0},      {-1.5, -2},
+        {-2.5, -2}, {2.4, 2}, {2.6, 3}, {-2.6, -3}, {369.767, 370}, {444.375, 444},
     };
     for (auto [v, want] : cases) EXPECT_EQ(app::RoundHalfEven(v), want) << v;
 }
@@ -82,7 +83,7 @@ TEST(PaletteColors, EntryElevenIsTheBluishOlive) {
 // --- The palette and the colour boxes in the real window ---------------------------------
 
 class PaletteWindowTest : public WindowTest {
-protected:
+  protected:
     // A press and release of one button on the palette at pixel positions of its own.
     void Pick(QPointF press, QPointF release, Qt::MouseButton b = Qt::LeftButton) {
         Press(w->picPalet, press, b);

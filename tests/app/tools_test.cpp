@@ -16,7 +16,7 @@ constexpr ColorValue W = RGB(255, 255, 255), K = RGB(0, 0, 0), R = RGB(255, 0, 0
 const std::map<ColorValue, char> kLegend{{W, '.'}, {K, '#'}, {R, 'r'}, {Y, 'y'}, {F, 'f'}};
 
 class ToolsTest : public WindowTest {
-protected:
+  protected:
     // Chooses a tool the way the user does: releasing the mouse over its button.
     void ChooseTool(int toolNo) {
         QWidget* b = w->imgTool[toolNo - 1];
@@ -35,7 +35,8 @@ protected:
     void ExpectViewShowsCanvas() const {
         for (int r = 0; r < 32; ++r)
             for (int c = 0; c < 32; ++c)
-                ASSERT_EQ(w->ed.picEdit.Point(12 * c + 6, 12 * r + 6), Pixel(c, r)) << c << "," << r;
+                ASSERT_EQ(w->ed.picEdit.Point(12 * c + 6, 12 * r + 6), Pixel(c, r))
+                    << c << "," << r;
     }
 };
 

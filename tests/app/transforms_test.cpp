@@ -1,8 +1,9 @@
+#include "editor/transforms.h"
+
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 
-#include "editor/transforms.h"
 #include "support/grid.h"
 #include "window_fixture.h"
 
@@ -18,7 +19,7 @@ constexpr ColorValue kBlue = RGB(0, 0, 255);
 const std::map<ColorValue, char> kLegend{{kWhite, '.'}, {kRed, 'R'}, {kBlue, 'B'}};
 
 class TransformsTest : public WindowTest {
-protected:
+  protected:
     // A left press and release inside an image button: its Click.
     static void Click(QWidget* button) {
         const QPointF centre(button->width() / 2.0, button->height() / 2.0);
@@ -152,7 +153,7 @@ TEST_F(TransformsTest, ClosingAfterOnlyTransformsAsksNothing) {
 // leaves the QDrag behind (Qt deletes it later), and the drop is a real drop event carrying the
 // data that drag carried.
 class CanvasDragTest : public TransformsTest {
-protected:
+  protected:
     // Starts a drag with a left-button move over canvas position (x, y); the drag it made.
     QDrag* StartDrag(QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
         Move(w->picTarget, at, held);
@@ -227,11 +228,9 @@ TEST_F(CanvasDragTest, ADropOnTheCanvasShiftsByTheDragDirection) {
     const std::vector<Row> rows{
         {{10, 10}, {10, 10}, {9, 10}},     // on the start pixel: left
         {{10, 10}, {10.4, 10}, {11, 10}},  // any way right is right
-        {{10, 10}, {25, 12}, {11, 10}},
-        {{10, 10}, {2, 11}, {9, 10}},
-        {{10, 10}, {12, 25}, {10, 11}},
-        {{10, 10}, {11, 0}, {10, 9}},
-        {{10, 10}, {14, 14}, {11, 10}},    // a tie is horizontal
+        {{10, 10}, {25, 12}, {11, 10}},   {{10, 10}, {2, 11}, {9, 10}},
+        {{10, 10}, {12, 25}, {10, 11}},   {{10, 10}, {11, 0}, {10, 9}},
+        {{10, 10}, {14, 14}, {11, 10}},  // a tie is horizontal
         {{20, 5}, {31, 31}, {10, 11}},
     };
     for (const auto& r : rows) {
@@ -240,8 +239,8 @@ TEST_F(CanvasDragTest, ADropOnTheCanvasShiftsByTheDragDirection) {
         const auto data = CanvasData(r.from);
         const int undo = w->ed.UndoCount;
         EXPECT_TRUE(Drop(w->picTarget, r.to, data.get()));
-        EXPECT_EQ(RedPixel(), r.redTo) << "from " << r.from.x() << "," << r.from.y() << " to "
-                                       << r.to.x() << "," << r.to.y();
+        EXPECT_EQ(RedPixel(), r.redTo)
+            << "from " << r.from.x() << "," << r.from.y() << " to " << r.to.x() << "," << r.to.y();
         EXPECT_EQ(w->ed.UndoCount, undo + 1);
     }
     EXPECT_FALSE(w->Modified);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "app/mainwindow.h"
@@ -14,7 +15,7 @@
 // A fresh editor window on the offscreen platform, started as the program starts it, with its
 // settings file in a temporary folder. Events go through the real widgets.
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         settings::SetIniPathForTesting(dir.filePath(QStringLiteral("tsubu.ini")));
@@ -55,7 +56,8 @@ protected:
         return QPointF(b + 12 * c + 6, b + 12 * r + 6);
     }
     // A press and release in one cell, with optional moves through further cells in between.
-    void Stroke(std::initializer_list<std::pair<int, int>> cells, Qt::MouseButton b = Qt::LeftButton) {
+    void Stroke(std::initializer_list<std::pair<int, int>> cells,
+                Qt::MouseButton b = Qt::LeftButton) {
         auto it = cells.begin();
         Press(w->picEdit, CellCentre(it->first, it->second), b);
         QPointF last = CellCentre(it->first, it->second);

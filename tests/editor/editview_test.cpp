@@ -15,8 +15,8 @@ TEST(SnapCell, RoundsDownToTheCellOrigin) {
         double x;
         int cell;
     };
-    const std::vector<Row> rows{{0, 0},     {11.9, 0},  {12, 12},   {200.5, 192},
-                                {383, 372}, {384, 384}, {395, 384}, {-1, -12},
+    const std::vector<Row> rows{{0, 0},     {11.9, 0},   {12, 12},    {200.5, 192},
+                                {383, 372}, {384, 384},  {395, 384},  {-1, -12},
                                 {-12, -12}, {-0.1, -12}, {-12.5, -24}};
     for (const auto& r : rows) {
         IcoEditor ed;
@@ -73,9 +73,9 @@ TEST(RubberRect, RoundsHalvesToEvenAndKeepsTheOrderGiven) {
     editor::RedrawEdit(ed);
     const QImage before = ed.picEdit.Image();
     // 10.5 -> 10 and 20.5 -> 20 (halves to even); 11.5 -> 12.
-    editor::RubberRect(ed, 20.5, 11.5, 10.5, 30.5);  // right < left: a drag up or left
-    EXPECT_EQ(ed.picEdit.Point(10, 14), RGB(0, 0, 0));  // left edge, a dot
-    EXPECT_EQ(ed.picEdit.Point(20, 16), RGB(0, 0, 0));  // right edge, a dot
+    editor::RubberRect(ed, 20.5, 11.5, 10.5, 30.5);           // right < left: a drag up or left
+    EXPECT_EQ(ed.picEdit.Point(10, 14), RGB(0, 0, 0));        // left edge, a dot
+    EXPECT_EQ(ed.picEdit.Point(20, 16), RGB(0, 0, 0));        // right edge, a dot
     EXPECT_EQ(ed.picEdit.Point(10, 15), RGB(255, 255, 255));  // between two dots
     EXPECT_EQ(ed.picEdit.Point(21, 16), RGB(255, 255, 255));
     EXPECT_EQ(ed.picEdit.Point(10, 10), RGB(255, 255, 255));  // above the top edge

@@ -16,7 +16,9 @@ constexpr ColorValue W = RGB(255, 255, 255), K = RGB(0, 0, 0), R = RGB(255, 0, 0
                      B = RGB(0, 0, 255);
 const std::map<ColorValue, char> kLegend{{W, '.'}, {K, '#'}, {R, 'r'}, {B, 'b'}};
 
-Rows Pic(const Surface& s) { return Grid(s, kLegend); }
+Rows Pic(const Surface& s) {
+    return Grid(s, kLegend);
+}
 
 TEST(Surface, SystemColoursResolveWhenDrawnAndPointAnswersRgb) {
     Surface s(2, 1, editor::kInactiveTitleBar);
@@ -87,8 +89,8 @@ TEST(Surface, CircleAspectPicksTheLongAxisAndFillsWhenSolid) {
     t.SetFillColor(R);
     t.Circle(2, 4, 4, K, 2.0);  // aspect 2: 4 down, 2 across
     // The same shape as above, turned a quarter.
-    EXPECT_EQ(Pic(t), (Rows{"..#..", ".#r#.", "#rrr#", "#rrr#", "#rrr#", "#rrr#", "#rrr#",
-                            ".#r#.", "..#.."}));
+    EXPECT_EQ(Pic(t), (Rows{"..#..", ".#r#.", "#rrr#", "#rrr#", "#rrr#", "#rrr#", "#rrr#", ".#r#.",
+                            "..#.."}));
 
     Surface u(5, 9);
     u.Circle(2, 4, 4, K, -2.0);  // the sign of the aspect does not matter

@@ -25,19 +25,22 @@ constexpr ColorValue kBlue = RGB(0, 0, 255);
 constexpr ColorValue kGreen = RGB(0, 255, 0);
 
 // Every pixel a colour of its own, so that any pixel of a result names where it came from.
-ColorValue Tag(int x, int y) { return RGB(x * 8, y * 8, 77); }
+ColorValue Tag(int x, int y) {
+    return RGB(x * 8, y * 8, 77);
+}
 struct Source {
     int x, y;
 };
-Source Untag(std::int64_t c) { return {int(c & 0xff) / 8, int((c >> 8) & 0xff) / 8}; }
+Source Untag(std::int64_t c) {
+    return {int(c & 0xff) / 8, int((c >> 8) & 0xff) / 8};
+}
 
 void PaintTags(IcoEditor& ed) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ed.picTarget.PSet(x, y, Tag(x, y));
 }
 
-const std::map<ColorValue, char> kLegend{
-    {kWhite, '.'}, {kRed, 'R'}, {kBlue, 'B'}, {kGreen, 'G'}};
+const std::map<ColorValue, char> kLegend{{kWhite, '.'}, {kRed, 'R'}, {kBlue, 'B'}, {kGreen, 'G'}};
 
 // Paints a small picture, one character a pixel through kLegend, with its top-left at (x0, y0).
 void Paint(IcoEditor& ed, int x0, int y0, const std::vector<std::string>& rows) {
@@ -60,13 +63,21 @@ struct ShiftCase {
 TEST(ShiftImage, MovesOnePixelAndFillsTheFreedLineWithItsFirstPixelsColour) {
     const std::vector<ShiftCase> cases{
         {"up", editor::kShiftUp,
-         [](int x, int y) { return y == 31 ? Source{0, 31} : Source{x, y + 1}; }},
+         [](int x, int y) {
+             return y == 31 ? Source{0, 31} : Source{x, y + 1};
+         }},
         {"down", editor::kShiftDown,
-         [](int x, int y) { return y == 0 ? Source{0, 0} : Source{x, y - 1}; }},
+         [](int x, int y) {
+             return y == 0 ? Source{0, 0} : Source{x, y - 1};
+         }},
         {"right", editor::kShiftRight,
-         [](int x, int y) { return x == 0 ? Source{0, 0} : Source{x - 1, y}; }},
+         [](int x, int y) {
+             return x == 0 ? Source{0, 0} : Source{x - 1, y};
+         }},
         {"left", editor::kShiftLeft,
-         [](int x, int y) { return x == 31 ? Source{31, 0} : Source{x + 1, y}; }},
+         [](int x, int y) {
+             return x == 31 ? Source{31, 0} : Source{x + 1, y};
+         }},
     };
     for (const auto& c : cases) {
         IcoEditor ed;
@@ -85,19 +96,16 @@ TEST(ShiftImage, MovesOnePixelAndFillsTheFreedLineWithItsFirstPixelsColour) {
 TEST(ShiftImage, FourRightThenFourLeftLoseTheEdgeColumnsAndRefillThemInOneColour) {
     IcoEditor ed;
     // Columns 24..31 of the top three rows; everything else white.
-    Paint(ed, 24, 0,
-          {"...B.R.R",
-           ".....R.R",
-           ".....R.R"});
+    Paint(ed, 24, 0, {"...B.R.R", ".....R.R", ".....R.R"});
     for (int i = 0; i < 4; ++i) editor::ShiftImage(ed, editor::kShiftRight);
     for (int i = 0; i < 4; ++i) editor::ShiftImage(ed, editor::kShiftLeft);
     // The red columns went over the right edge; on the way back each freed column took the top
     // pixel of column 31, which by then was the blue top of column 27.
     EXPECT_EQ(Grid(ed.picTarget, kLegend, 24, 0, 8, 3), (std::vector<std::string>{
-                                                             "...BBBBB",
-                                                             "....BBBB",
-                                                             "....BBBB",
-                                                         }));
+                                                            "...BBBBB",
+                                                            "....BBBB",
+                                                            "....BBBB",
+                                                        }));
     EXPECT_EQ(Grid(ed.picTarget, kLegend, 24, 31, 8, 1), std::vector<std::string>{"....BBBB"});
     EXPECT_EQ(Grid(ed.picTarget, kLegend, 0, 0, 24, 32),
               std::vector<std::string>(32, std::string(24, '.')));
@@ -173,11 +181,11 @@ TEST(DragDirection, VerticalOnlyWhenFurtherVerticallyAndLeftOnTheStartPixel) {
         {10, 10, 9.6, 10, kShiftLeft},
         {10, 10, 10, 10.4, kShiftDown},
         {10, 10, 10, 9.6, kShiftUp},
-        {10, 10, 13, 13, kShiftRight},    // a tie is horizontal
+        {10, 10, 13, 13, kShiftRight},  // a tie is horizontal
         {10, 10, 7, 7, kShiftLeft},
         {10, 10, 7, 13, kShiftLeft},
         {10, 10, 13, 7, kShiftRight},
-        {10, 10, 13, 14, kShiftDown},     // just more vertical than horizontal
+        {10, 10, 13, 14, kShiftDown},  // just more vertical than horizontal
         {10, 10, 7, 6, kShiftUp},
         {10, 10, 14, 13, kShiftRight},
         {0, 31, 0, 0, kShiftUp},
@@ -192,9 +200,9 @@ TEST(DragDirection, VerticalOnlyWhenFurtherVerticallyAndLeftOnTheStartPixel) {
 }
 
 TEST(DragPixel, RoundsToTheNearestHalvesToEven) {
-    const std::vector<std::pair<double, int>> rows{
-        {0, 0}, {0.4, 0}, {0.5, 0}, {0.6, 1}, {1.5, 2}, {2.5, 2}, {30.5, 30}, {31.5, 32},
-        {-0.5, 0}, {-0.6, -1}, {-1.5, -2}};
+    const std::vector<std::pair<double, int>> rows{{0, 0},    {0.4, 0},   {0.5, 0},   {0.6, 1},
+                                                   {1.5, 2},  {2.5, 2},   {30.5, 30}, {31.5, 32},
+                                                   {-0.5, 0}, {-0.6, -1}, {-1.5, -2}};
     for (const auto& [v, want] : rows) EXPECT_EQ(editor::DragPixel(v), want) << v;
 }
 
@@ -285,8 +293,7 @@ TEST(EnlargeAndShrink, KeepTheKeyColourAndAddNoNewColours) {
                            std::function<void(IcoEditor&)>(editor::Shrink)}) {
         IcoEditor ed;
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                ed.picTarget.PSet(x, y, (x + y) % 2 ? key : RGB(0, 0, 0));
+            for (int x = 0; x < 32; ++x) ed.picTarget.PSet(x, y, (x + y) % 2 ? key : RGB(0, 0, 0));
         op(ed);
         const auto colours = Colours(ed.picTarget, 1, 1, 30, 30);
         EXPECT_EQ(colours, (std::set<std::int64_t>{key, RGB(0, 0, 0)}));

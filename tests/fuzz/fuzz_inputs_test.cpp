@@ -1,10 +1,11 @@
 // Every input kept from fuzzing (the seeds and each input that once found a fault) runs through
 // the same paths as the fuzz targets, with the same expectations, in every test run.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "editor/icoeditor.h"
 #include "files/icoreader.h"
@@ -45,8 +46,9 @@ TEST(FuzzInputs, IniTextKeepsAWrittenValueReadable) {
     const QStringList inputs = Inputs(QStringLiteral("ini"));
     ASSERT_FALSE(inputs.isEmpty());
     for (const QString& path : inputs) {
-        const auto updated = settings::IniWithValue(Read(path), QStringLiteral("Windows"),
-                                                    QStringLiteral("Main"), QStringLiteral("1,2,3,4"));
+        const auto updated =
+            settings::IniWithValue(Read(path), QStringLiteral("Windows"), QStringLiteral("Main"),
+                                   QStringLiteral("1,2,3,4"));
         ASSERT_TRUE(updated) << path.toStdString();
         EXPECT_EQ(settings::IniValue(*updated, QStringLiteral("Windows"), QStringLiteral("Main")),
                   QStringLiteral("1,2,3,4"))
