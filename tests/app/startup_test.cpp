@@ -28,3 +28,28 @@ TEST_F(WindowTest, EscAndF4Close) {
 }
 
 }  // namespace
+
+namespace {
+
+// The placement stored at the last close is where the window opens, and closing stores it.
+class StoredPlacementTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        // 1500 twips = 100 pixels; 7500 x 7800 twips = 500 x 520 pixels.
+        ASSERT_TRUE(settings::IniWrite(QStringLiteral("Windows"), QStringLiteral("Main"),
+                                       QStringLiteral("1500,1500,7500,7800"),
+                                       dir.filePath(QStringLiteral("tsubu.ini"))));
+        WindowTest::SetUp();
+    }
+};
+
+TEST_F(StoredPlacementTest, StartUpRestoresItAndClosingStoresItAgain) {
+    EXPECT_EQ(w->geometry(), QRect(100, 100, 500, 520));
+    w->setGeometry(60, 75, 480, 510);
+    w->close();
+    EXPECT_EQ(settings::IniRead(QStringLiteral("Windows"), QStringLiteral("Main"),
+                                dir.filePath(QStringLiteral("tsubu.ini"))),
+              QStringLiteral("900,1125,7200,7650"));
+}
+
+}  // namespace
