@@ -5,11 +5,14 @@
 #include "files/location.h"
 #include "mainwindow.h"
 #include "resources/pictures.h"
+#include "shell/qtui.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tsubu"));
+    // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
+    shell::LoadQtTranslations();
 
     // Meiryo where it exists, then Japanese families, so that Chinese glyph shapes never win.
     QFont font(QStringLiteral("メイリオ"));

@@ -1,7 +1,12 @@
 #include "shell/qtui.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace shell {
 
@@ -53,6 +58,25 @@ QString RunFileDialog(QFileDialog& dialog) {
     return dialog.selectedFiles().value(0);
 }
 
+// A Yes/No question has no way out but its answers, as on the platform the editor was designed
+// for. QMessageBox would take Esc or closing the box as No, and two presses of Esc would then
+// throw a drawing away.
+class QuestionBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    // An answer closes the box without a close event; this one comes from a close request.
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
                                             QMessageBox::StandardButtons buttons) {
     return std::make_unique<QMessageBox>(QMessageBox::NoIcon, ProgramTitle(), text, buttons,
@@ -82,9 +106,9 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& titl
 }
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text) {
-    auto box = MakeMessageBox(parent, text, QMessageBox::Yes | QMessageBox::No);
+    std::unique_ptr<QMessageBox> box = std::make_unique<QuestionBox>(
+        QMessageBox::NoIcon, ProgramTitle(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
-    box->setEscapeButton(QMessageBox::No);
     return box;
 }
 
@@ -92,6 +116,21 @@ std::unique_ptr<QMessageBox> MakeNoticeBox(QWidget* parent, const QString& text)
     auto box = MakeMessageBox(parent, text, QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     return box;
+}
+
+bool LoadQtTranslations() {
+    return LoadQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool LoadQtTranslations(const QString& folder) {
+    // Owned by the application, so it lives as long as the texts it translates.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ja"), folder) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 QString QtUi::OpenFileName(QWidget* parent, const QString& title, const QString& folder,

@@ -30,4 +30,10 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const QString& titl
 std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> MakeNoticeBox(QWidget* parent, const QString& text);
 
+// Loads Qt's Japanese texts (buttons, file dialogs) into the running application, whatever the
+// user's locale, since every other text of the program is Japanese. False when they are not
+// installed in `folder` (Qt's translations folder by default); Qt then keeps its English.
+bool LoadQtTranslations();
+bool LoadQtTranslations(const QString& folder);
+
 }  // namespace shell

@@ -26,7 +26,7 @@ class Ui {
     // extension added), or an empty string when cancelled.
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& offered, const QStringList& filters) = 0;
-    // A question with Yes and No, Yes the default. True for Yes.
+    // A question with Yes and No, Yes the default, answered only by one of them. True for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
     // A notice with OK.
     virtual void Tell(QWidget* parent, const QString& text) = 0;

@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 
 namespace shell {
 namespace {
 
 const QString kAll = QStringLiteral("すべてのファイル(*.*)");
 const QString kIcon = QStringLiteral("アイコン(*.ico)");
+const QString kSaveChanges = QStringLiteral("変更があります。保存しますか？");
+const QString kOverwrite = QStringLiteral("a.ico 上書きします。よろしいですか？");
 
 TEST(QtUi, QuestionBoxHasYesAsDefaultNoIconAndTheProgramTitle) {
     QWidget parent;
@@ -89,6 +97,98 @@ TEST_F(FileDialogTest, AllFilesFilterListsNamesWithoutADot) {
     EXPECT_EQ(ListedPatterns(*save), QStringList{"*"});
     save->selectNameFilter(kIcon);
     EXPECT_EQ(ListedPatterns(*save), QStringList{"*.ico"});
+}
+
+// A question on screen can only be answered: every other way out of it must leave it waiting.
+TEST(QtUiQuestion, EscAndClosingTheBoxDoNotAnswer) {
+    struct Attempt {
+        const char* what;
+        std::function<void(QMessageBox&)> run;
+    };
+    const Attempt attempts[] = {
+        {"Esc", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"Esc twice",
+         [](QMessageBox& box) {
+             QTest::keyClick(&box, Qt::Key_Escape);
+             QTest::keyClick(&box, Qt::Key_Escape);
+         }},
+        {"close", [](QMessageBox& box) { box.close(); }},
+        // What the window manager's close button delivers.
+        {"window close", [](QMessageBox& box) { box.windowHandle()->close(); }},
+    };
+    for (const QString& text : {kSaveChanges, kOverwrite}) {
+        for (const Attempt& attempt : attempts) {
+            for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+                SCOPED_TRACE(text.toStdString() + " / " + attempt.what + " / " +
+                             (answer == QMessageBox::Yes ? "Yes" : "No"));
+                bool stillAsking = false;
+                QTimer::singleShot(0, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box == nullptr) {
+                        ADD_FAILURE() << "no question on screen";
+                        QCoreApplication::exit(1);
+                        return;
+                    }
+                    EXPECT_EQ(box->text(), text);
+                    attempt.run(*box);
+                    QCoreApplication::processEvents();
+                    stillAsking = box->isVisible() && QApplication::activeModalWidget() == box;
+                    if (box->isVisible()) {
+                        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+                    }
+                });
+
+                const bool yes = QtUi().AskYesNo(nullptr, text);
+
+                EXPECT_TRUE(stillAsking);
+                EXPECT_EQ(yes, answer == QMessageBox::Yes);
+            }
+        }
+    }
+}
+
+// The platform's own texts are Japanese, as the program's are.
+class QtTextsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadQtTranslations()); }
+
+    static QString AcceptText(QFileDialog& dialog) {
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (buttons == nullptr) return QStringLiteral("(no button box)");
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) return button->text();
+        }
+        return QStringLiteral("(no accept button)");
+    }
+};
+
+TEST_F(QtTextsTest, QuestionAndNoticeButtonsAreJapanese) {
+    for (const QString& text : {kSaveChanges, kOverwrite}) {
+        SCOPED_TRACE(text.toStdString());
+        auto box = MakeQuestionBox(nullptr, text);
+        ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+        ASSERT_NE(box->button(QMessageBox::No), nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text().toStdString(), "はい(&Y)");
+        EXPECT_EQ(box->button(QMessageBox::No)->text().toStdString(), "いいえ(&N)");
+    }
+    auto notice = MakeNoticeBox(nullptr, "読めません");
+    ASSERT_NE(notice->button(QMessageBox::Ok), nullptr);
+    EXPECT_EQ(notice->button(QMessageBox::Ok)->text().toStdString(), "OK");
+}
+
+TEST_F(QtTextsTest, FileDialogsAreQtsOwnWithJapaneseAcceptButtons) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto open = MakeOpenDialog(nullptr, "ファイルを開く", folder.path(), {kAll});
+    auto save = MakeSaveDialog(nullptr, "名前を付けて保存", folder.path(), "", {kIcon, kAll});
+    EXPECT_EQ(AcceptText(*open).toStdString(), "開く(&O)");
+    EXPECT_EQ(AcceptText(*save).toStdString(), "保存(&S)");
+}
+
+TEST(QtTexts, MissingTranslationsAreNoHindrance) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EXPECT_FALSE(LoadQtTranslations(empty.path()));
 }
 
 }  // namespace
