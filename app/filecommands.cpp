@@ -23,9 +23,9 @@ QString StartFolder(const FileContext& c) {
 
 // Before replacing a file the user did not name in a dialog. Any entry counts, dot-files
 // included: a hidden file is still a file the user would lose.
-bool MayWrite(FileContext& c, const QString& path) {
-    if (!QFileInfo::exists(path)) return true;
-    return c.ui.AskYesNo(c.window, c.TgtFile + QStringLiteral(" 上書きします。よろしいですか？"));
+bool MayWrite(FileContext& c, const QString& folder, const QString& name) {
+    if (!QFileInfo::exists(files::JoinPath(folder, name))) return true;
+    return c.ui.AskYesNo(c.window, name + QStringLiteral(" 上書きします。よろしいですか？"));
 }
 
 // Writes the canvas to the document's location. Only a completed write empties the history and
@@ -61,22 +61,25 @@ SaveResult FileSaveAs(FileContext& c) {
     const qsizetype dot = c.TgtFile.indexOf(u'.');
     c.TgtFile = (dot < 0 ? c.TgtFile : c.TgtFile.left(dot)) + QStringLiteral(".ico");
     if (c.TgtPath.isEmpty()) c.TgtPath = DesktopOf(c);
-    if (!MayWrite(c, files::JoinPath(c.TgtPath, c.TgtFile))) return SaveResult::Declined;
+    if (!MayWrite(c, c.TgtPath, c.TgtFile)) return SaveResult::Declined;
     return WriteDocument(c);
 }
 
 SaveResult SaveAs(FileContext& c) {
-    const QString path = c.comdlg.ShowSaveDialog(c.window, StartFolder(c));
-    if (path.isEmpty()) return SaveResult::Declined;
-    const files::DocumentLocation loc = files::SplitPath(path);
-    c.TgtPath = loc.TgtPath;
-    c.TgtFile = loc.TgtFile;
-    if (!c.TgtFile.contains(u'.')) {
-        c.TgtFile += QStringLiteral(".ico");
-        // The dialog's own overwrite prompt was about the name without ".ico".
-        if (!MayWrite(c, files::JoinPath(c.TgtPath, c.TgtFile))) return SaveResult::Declined;
+    for (;;) {
+        const QString path = c.comdlg.ShowSaveDialog(c.window, StartFolder(c));
+        if (path.isEmpty()) return SaveResult::Declined;
+        files::DocumentLocation loc = files::SplitPath(path);
+        if (!loc.TgtFile.contains(u'.')) {
+            loc.TgtFile += QStringLiteral(".ico");
+            // The dialog's own overwrite prompt was about the name without ".ico". No means "not
+            // that file", so the user chooses again; the document keeps its name meanwhile.
+            if (!MayWrite(c, loc.TgtPath, loc.TgtFile)) continue;
+        }
+        c.TgtPath = loc.TgtPath;
+        c.TgtFile = loc.TgtFile;
+        return WriteDocument(c);
     }
-    return WriteDocument(c);
 }
 
 bool AskSaveChanges(FileContext& c) {

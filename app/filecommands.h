@@ -46,7 +46,7 @@ bool OpenFile(FileContext& c);
 SaveResult FileSaveAs(FileContext& c);
 
 // Save As: asks for a name; a name without a dot gets ".ico", asking first when that file
-// already exists.
+// already exists. No to that question shows the dialog again.
 SaveResult SaveAs(FileContext& c);
 
 // The question before unsaved changes are left behind (closing, opening another picture).

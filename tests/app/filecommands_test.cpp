@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -224,7 +225,6 @@ TEST_F(FileCommandsTest, SaveAsAddsIcoOnlyToANameWithoutADotAndAsksBeforeReplaci
         {"x.bmp", nullptr, true, "x.bmp", false},
         // The dialog's own prompt concerned x, not x.ico.
         {"x", "x.ico", true, "x.ico", true},
-        {"x", "x.ico", false, nullptr, true},
         // The dialog asked about x.bmp itself; no second question.
         {"x.bmp", "x.bmp", true, "x.bmp", false},
         {".x", ".x", true, ".x", false},
@@ -250,16 +250,69 @@ TEST_F(FileCommandsTest, SaveAsAddsIcoOnlyToANameWithoutADotAndAsksBeforeReplaci
                   row.asked ? std::vector<QString>{target + kOverwrite} : std::vector<QString>{});
         EXPECT_EQ(TgtPath, dir.path());
         EXPECT_EQ(TgtFile, target);
-        if (row.written) {
-            EXPECT_EQ(result, SaveResult::Saved);
-            ExpectDrawingSavedAt(Path(QString::fromUtf8(row.written)));
-            EXPECT_FALSE(Modified);
-            EXPECT_EQ(ed.UndoCount, 0);
+        EXPECT_EQ(result, SaveResult::Saved);
+        ExpectDrawingSavedAt(Path(QString::fromUtf8(row.written)));
+        EXPECT_FALSE(Modified);
+        EXPECT_EQ(ed.UndoCount, 0);
+    }
+}
+
+// No to our own question means "not that file", not "do not save": the Save As dialog comes
+// back, offering the name as typed, whether Save As was chosen or offered before leaving.
+TEST_F(FileCommandsTest, NoToReplacingTheIconGoesBackToTheSaveAsDialog) {
+    const QString x = Path(QStringLiteral("x"));
+    struct Row {
+        const char* what;
+        bool leaving;  // reached from the question before leaving changes
+        std::deque<QString> files;
+        std::deque<bool> answers;  // to the replace questions
+        const char* written;       // nullptr: nothing written
+    };
+    const Row rows[] = {
+        {"another name", false, {x, Path(QStringLiteral("y"))}, {false}, "y.ico"},
+        {"then cancelled", false, {x, QString()}, {false}, nullptr},
+        {"the same name, then Yes", false, {x, x}, {false, true}, "x.ico"},
+        {"No twice, then cancelled", false, {x, x, QString()}, {false, false}, nullptr},
+        {"leaving: another name", true, {x, Path(QStringLiteral("y"))}, {false}, "y.ico"},
+        {"leaving: then cancelled", true, {x, QString()}, {false}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        WriteBytes(Path(QStringLiteral("x.ico")));
+        ui = shell::FakeUi{};
+        ui.files = row.files;
+        ui.answers = row.answers;
+        if (row.leaving) ui.answers.push_front(true);
+        ed.InitSurfaces();
+        editor::ResetUndo(ed);
+        TgtPath = dir.path();
+        TgtFile = QStringLiteral("a.bmp");
+        Draw();
+
+        if (row.leaving) {
+            EXPECT_TRUE(AskSaveChanges());  // a cancelled dialog still lets the caller go on
         } else {
-            EXPECT_EQ(result, SaveResult::Declined);
-            EXPECT_EQ(ReadBytes(Path(target)), kOldBytes);
+            EXPECT_EQ(SaveAs(), row.written ? SaveResult::Saved : SaveResult::Declined);
+        }
+
+        const auto dialogs = ui.Calls(Kind::Save);
+        ASSERT_EQ(dialogs.size(), row.files.size());
+        for (std::size_t i = 1; i < dialogs.size(); ++i) EXPECT_EQ(dialogs[i].offered, x);
+        EXPECT_EQ(Questions().size(), row.answers.size() + (row.leaving ? 1 : 0));
+        if (row.written) {
+            ExpectDrawingSavedAt(Path(QString::fromUtf8(row.written)));
+            EXPECT_EQ(TgtFile, QString::fromUtf8(row.written));
+            EXPECT_FALSE(Modified);
+        } else {
+            // Nothing was saved under the new name, so the document keeps its own.
+            EXPECT_EQ(TgtFile, QStringLiteral("a.bmp"));
             EXPECT_TRUE(Modified);
             EXPECT_EQ(ed.UndoCount, 1);
+        }
+        if (row.written == nullptr || std::string(row.written) != "x.ico") {
+            EXPECT_EQ(ReadBytes(Path(QStringLiteral("x.ico"))), kOldBytes);
         }
     }
 }
@@ -610,6 +663,22 @@ TEST_F(FileWindowTest, ClosingWithChangesAsksAndStaysOpenOnlyWhenTheSaveFailed) 
     EXPECT_TRUE(w->close());
     EXPECT_EQ(ui.Calls(Kind::Question).size(), 1u);
     EXPECT_TRUE(files::ReadIconFile(dir.filePath(QStringLiteral("kept.ico"))));
+}
+
+TEST_F(FileWindowTest, ClosingAndNotReplacingTheIconAsksForAnotherName) {
+    WriteBytes(dir.filePath(QStringLiteral("x.ico")));
+    Stroke({{3, 4}});
+    ui.answers = {true, false};  // save the changes; do not replace x.ico
+    ui.files = {dir.filePath(QStringLiteral("x")), dir.filePath(QStringLiteral("y"))};
+
+    EXPECT_TRUE(w->close());
+
+    EXPECT_EQ(ui.Calls(Kind::Save).size(), 2u);
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("x.ico"))), kOldBytes);
+    const std::optional<QImage> icon = files::ReadIconFile(dir.filePath(QStringLiteral("y.ico")));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixel(3, 4), qRgb(0, 0, 0));
+    EXPECT_FALSE(w->Modified);
 }
 
 // Needs the window's loader.
