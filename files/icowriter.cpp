@@ -1,7 +1,11 @@
 #include "files/icowriter.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace files {
 
@@ -86,10 +90,90 @@ QByteArray EncodeIcon(const QImage& image32, QRgb keyRgb) {
     return out;
 }
 
+namespace {
+
+// The system texts behind the causes we name ourselves. Qt words some of them itself (in
+// English, whatever the locale), the C library words the rest, and QSaveFile adds its own.
+struct SystemText {
+    const char* context;  // QSaveFile's texts may be translated; the others never are
+    const char* text;     // "%1" stands for a file name
+};
+
+struct Cause {
+    const char* japanese;
+    std::initializer_list<int> codes;
+    std::initializer_list<SystemText> texts;
+};
+
+const Cause kCauses[] = {
+    {"アクセスが拒否されました。",
+     {EACCES, EPERM},
+     {{nullptr, "Permission denied"},
+      {nullptr, "Operation not permitted"},
+      {"QSaveFile", "Existing file %1 is not writable"}}},
+    {"ディスクに十分な空き領域がありません。",
+     {ENOSPC, EDQUOT},
+     {{nullptr, "No space left on device"}, {nullptr, "Disk quota exceeded"}}},
+    {"指定されたパスが見つかりません。",
+     {ENOENT, ENOTDIR},
+     {{nullptr, "No such file or directory"}, {nullptr, "Not a directory"}}},
+    {"同じ名前のフォルダーがあります。",
+     {EISDIR},
+     {{nullptr, "Is a directory"}, {"QSaveFile", "Filename refers to a directory"}}},
+};
+
+bool Matches(const QString& text, const QString& pattern) {
+    const qsizetype hole = pattern.indexOf(QStringLiteral("%1"));
+    if (hole < 0) return text == pattern;
+    const QString before = pattern.left(hole);
+    const QString after = pattern.mid(hole + 2);
+    return text.size() > before.size() + after.size() && text.startsWith(before) &&
+           text.endsWith(after);
+}
+
+bool IsCause(const Cause& cause, const QString& text) {
+    for (const int code : cause.codes) {
+        // The C library's text in the current locale, as Qt passes it on.
+        if (text == QString::fromLocal8Bit(std::strerror(code)).trimmed()) return true;
+    }
+    for (const SystemText& t : cause.texts) {
+        if (Matches(text, QString::fromLatin1(t.text))) return true;
+        if (t.context && Matches(text, QCoreApplication::translate(t.context, t.text))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes all of bytes; a short write (the disk filled part-way) is tried again, so that the
+// device reports why it stopped.
+bool WriteAll(QSaveFile& file, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += qsizetype(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+QString JapaneseFailureReason(const QString& systemText) {
+    const QString text = systemText.trimmed();
+    for (const Cause& cause : kCauses) {
+        if (IsCause(cause, text)) return QString::fromUtf8(cause.japanese);
+    }
+    return systemText;
+}
+
 bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error) {
     auto fail = [&](const QString& reason) {
         if (error) *error = reason;
         return false;
+    };
+    auto failWith = [&](const QSaveFile& file) {
+        return fail(QStringLiteral("%1: %2").arg(path, JapaneseFailureReason(file.errorString())));
     };
     const QByteArray bytes = EncodeIcon(image32, keyRgb);
     if (bytes.isEmpty()) {
@@ -99,17 +183,17 @@ bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* 
                         .arg(image32.height()));
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // Only when the folder refuses the temporary file (and the icon itself is writable).
+    file.setDirectWriteFallback(true);
+    // Unbuffered, so a full disk shows at write(): Qt 6.4's commit() renames the temporary file
+    // over the old one even when its own final flush failed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failWith(file);
+    if (!WriteAll(file, bytes) || !file.flush() || file.error() != QFileDevice::NoError) {
+        failWith(file);
+        file.cancelWriting();  // the temporary file is removed, the old file stays
+        return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit()) {
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    }
+    if (!file.commit()) return failWith(file);
     return true;
 }
 

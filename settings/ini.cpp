@@ -1,5 +1,9 @@
 #include "settings/ini.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +12,7 @@
 #include <QList>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <optional>
 
 namespace settings {
@@ -128,6 +133,54 @@ bool Storable(const QString& section, const QString& key, const QString& value) 
     return !key.startsWith(u';') && !key.startsWith(u'[');
 }
 
+enum class FileState { Missing, Read, Refused };
+
+// Reads the whole settings file. A FIFO or device is opened without waiting and then refused,
+// like a folder, a file over the cap or one that cannot be read.
+FileState ReadIniFile(const QString& file, QByteArray* content) {
+    content->clear();
+    if (file.isEmpty()) return FileState::Missing;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileState::Missing : FileState::Refused;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kIniMaxBytes) {
+        ::close(fd);
+        return FileState::Refused;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileState::Refused;
+    }
+    // The size was checked above, but a file may grow (or report no size, as under /proc).
+    *content = in.read(kIniMaxBytes + 1);
+    if (in.error() != QFileDevice::NoError || content->size() > kIniMaxBytes) {
+        content->clear();
+        return FileState::Refused;
+    }
+    return FileState::Read;
+}
+
+// Replaces the file by one holding `content`. Unbuffered, so a full disk shows at write():
+// Qt 6.4's commit() renames the temporary file over the old one even when its own final flush
+// failed.
+bool WriteIniFile(const QString& file, const QByteArray& content) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    qsizetype done = 0;
+    while (done < content.size()) {
+        // A short write (the disk filled part-way) is tried again and then fails.
+        const qint64 n = out.write(content.constData() + done, content.size() - done);
+        if (n <= 0) break;
+        done += qsizetype(n);
+    }
+    if (done < content.size() || !out.flush() || out.error() != QFileDevice::NoError) {
+        out.cancelWriting();  // the temporary file is removed, the old file stays
+        return false;
+    }
+    return out.commit();
+}
+
 QString& StoredIniPath() {
     static QString path;
     return path;
@@ -175,27 +228,20 @@ std::optional<QByteArray> IniWithValue(const QByteArray& content, const QString&
 }
 
 QString IniRead(const QString& section, const QString& key, const QString& file) {
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) return {};
-    return IniValue(in.readAll(), section, key);
+    QByteArray content;
+    if (ReadIniFile(file, &content) != FileState::Read) return {};
+    return IniValue(content, section, key);
 }
 
 bool IniWrite(const QString& section, const QString& key, const QString& value,
               const QString& file) {
     QByteArray content;
-    QFile existing(file);
-    if (existing.exists()) {
-        // An unreadable file is left alone rather than replaced by one holding a single key.
-        if (!existing.open(QIODevice::ReadOnly)) return false;
-        content = existing.readAll();
-        existing.close();
-    }
+    // A file we cannot or will not read is left alone rather than replaced by one holding a
+    // single key.
+    if (ReadIniFile(file, &content) == FileState::Refused) return false;
     const std::optional<QByteArray> updated = IniWithValue(content, section, key, value);
     if (!updated) return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(*updated);
-    return out.commit();
+    return WriteIniFile(file, *updated);
 }
 
 QString ChooseIniPath(const QString& exeDir, const QString& exeBaseName, bool exeDirWritable,

@@ -9,15 +9,21 @@ namespace settings {
 // The classic INI layout: "[Section]" lines, "key=value" lines, ";" comment lines. Section and key
 // names match without regard to case; blanks around names and values do not count. Files are UTF-8.
 
+// The largest settings file read or rewritten. The program's own file is one short line; this
+// leaves room for any hand-written comments while a runaway file still costs milliseconds.
+constexpr qint64 kIniMaxBytes = 1024 * 1024;
+
 // The value of `key` in `section` of `file`: at most 255 characters, empty when the key, the
-// section or the file is missing.
+// section or the file is missing. A file that is not a regular file (a FIFO, a device, a folder)
+// or is larger than kIniMaxBytes counts as missing; it is never waited on.
 QString IniRead(const QString& section, const QString& key, const QString& file);
 
 // Sets `key` in `section` of `file` to `value`, adding the section or key when missing and keeping
 // every other line as it was. Names longer than 128 characters are cut to 128. The file is replaced
-// in one step, so a failed write leaves the old file. False when nothing was written: the file
-// could not be read or replaced, or a name or value cannot be stored in this layout (an empty name,
-// a line break, "]" in a section name, "=" in a key name).
+// in one step and every write is checked, so a failed write (a full disk) leaves the old file.
+// False when nothing was written: the file could not be read or replaced, is not a regular file or
+// is larger than kIniMaxBytes (it is then left as it is), or a name or value cannot be stored in
+// this layout (an empty name, a line break, "]" in a section name, "=" in a key name).
 bool IniWrite(const QString& section, const QString& key, const QString& value,
               const QString& file);
 

@@ -1,15 +1,25 @@
 #include "files/icowriter.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include "files/icoreader.h"
 #include "icofixture.h"
+#include "support/writefaults.h"
 
 namespace files {
 namespace {
@@ -205,10 +215,17 @@ TEST(SaveIcon, WritesTheEncodedIconAndReplacesAnOldFile) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10000, 'x'));
     }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
     QString error;
     ASSERT_TRUE(SaveIcon(path, Canvas(), kKey, &error)) << error.toStdString();
     EXPECT_EQ(ReadAll(path), EncodeIcon(Canvas(), kKey));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"cat.ico"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cat.ico"});
+    // Replaced by a new file, not written over in place: a failure half-way could not have
+    // touched the old one.
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST(SaveIcon, FailureReturnsFalseWithAReasonAndLeavesNoFile) {
@@ -219,24 +236,33 @@ TEST(SaveIcon, FailureReturnsFalseWithAReasonAndLeavesNoFile) {
     plain.close();
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
 
-    const std::pair<const char*, QString> cases[] = {
-        {"folder missing", dir.filePath("missing/a.ico")},
-        {"a file where the folder should be", dir.filePath("plain/a.ico")},
-        // A kernel file system where nobody, root included, may create files.
-        {"a folder nobody can write", QStringLiteral("/proc/self/a.ico")},
+    const QString notFound = QStringLiteral("指定されたパスが見つかりません。");
+    struct Case {
+        const char* name;
+        QString path;
+        QString reason;  // empty: any
     };
-    for (const auto& [name, path] : cases) {
-        SCOPED_TRACE(name);
+    const Case cases[] = {
+        {"folder missing", dir.filePath("missing/a.ico"), notFound},
+        {"a file where the folder should be", dir.filePath("plain/a.ico"), notFound},
+        // A kernel file system where nobody, root included, may create files.
+        {"a folder nobody can write", QStringLiteral("/proc/self/a.ico"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QString error;
-        EXPECT_FALSE(SaveIcon(path, Canvas(), kKey, &error));
-        EXPECT_TRUE(error.contains(path)) << error.toStdString();
-        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(SaveIcon(c.path, Canvas(), kKey, &error));
+        EXPECT_TRUE(error.startsWith(c.path + ": ")) << error.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(error, c.path + ": " + c.reason);
+        }
+        EXPECT_FALSE(QFile::exists(c.path));
     }
 
     const QString folder = dir.filePath("folder");
     QString error;
     EXPECT_FALSE(SaveIcon(folder, Canvas(), kKey, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, folder + QStringLiteral(": 同じ名前のフォルダーがあります。"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
@@ -247,25 +273,181 @@ TEST(SaveIcon, FailureReturnsFalseWithAReasonAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(dir.filePath("small.ico")));
 }
 
-TEST(SaveIcon, ReadOnlyFolderIsRefused) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath("locked");
-    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+// Runs check as a user whom folder permissions bind: this user when not root, else "nobody" in a
+// child process (root passes every permission check). nullopt when no such user can reach
+// `folder` or write is still allowed there.
+std::optional<bool> AsBoundUser(const QString& folder, const std::function<bool()>& check) {
+    const QByteArray native = QFile::encodeName(folder);
+    auto bound = [&] { return ::access(native, X_OK) == 0 && ::access(native, W_OK) != 0; };
+    if (::geteuid() != 0) {
+        if (!bound()) return std::nullopt;
+        return check();
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(77);
+        if (!bound()) ::_exit(77);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+    if (WEXITSTATUS(status) == 77) return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+// A folder inside a temporary folder that another user can reach; Lock() makes it read-only
+// for everyone.
+class LockedFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QFile::setPermissions(dir_.path(), kOpen));
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
+        folder_ = dir_.filePath("locked");
+    }
+    void TearDown() override { QFile::setPermissions(folder_, kOpen); }
+
+    void Lock() const {
+        ASSERT_TRUE(QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner |
+                                                       QFile::ReadGroup | QFile::ExeGroup |
+                                                       QFile::ReadOther | QFile::ExeOther));
+    }
+
+    static constexpr QFile::Permissions kOpen =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QTemporaryDir dir_;
+    QString folder_;
+};
+
+constexpr const char* kNoBoundUser =
+    "no user whom folder permissions bind can be had here (root without a usable \"nobody\")";
+
+TEST_F(LockedFolderTest, NewIconInAReadOnlyFolderIsRefused) {
+    Lock();
+    const QString path = folder_ + "/a.ico";
+    const std::optional<bool> refused = AsBoundUser(folder_, [&] {
+        QString error;
+        return !SaveIcon(path, Canvas(), kKey, &error) && !error.isEmpty();
+    });
+    if (!refused) GTEST_SKIP() << kNoBoundUser;
+    EXPECT_TRUE(*refused);
+    EXPECT_TRUE(QDir(folder_).isEmpty());
+}
+
+TEST_F(LockedFolderTest, WritableIconInAReadOnlyFolderIsWrittenInPlace) {
+    const QString path = folder_ + "/x.ico";
     {
-        QFile probe(folder + "/probe");
-        if (probe.open(QIODevice::WriteOnly)) {
-            probe.remove();
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            GTEST_SKIP() << "folder permissions do not bind this user (root)";
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'o'));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::WriteGroup |
+                                                QFile::ReadOther | QFile::WriteOther));
+    Lock();
+    const std::optional<bool> saved =
+        AsBoundUser(folder_, [&] { return SaveIcon(path, Canvas(), kKey); });
+    if (!saved) GTEST_SKIP() << kNoBoundUser;
+    EXPECT_TRUE(*saved);
+    EXPECT_EQ(ReadAll(path), EncodeIcon(Canvas(), kKey));
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList{"x.ico"});
+}
+
+TEST(SaveIcon, FullDiskFailsAndKeepsWhatWasThere) {
+    struct Case {
+        const char* name;
+        bool oldFile;
+    };
+    const Case cases[] = {{"over an old icon", true}, {"a new icon", false}};
+    const QByteArray old(10000, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::SmallTmpfs disk;
+        const QString refused = disk.Mount(64);
+        if (!refused.isEmpty()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << refused.toStdString()
+                         << "), so saving on a full disk is not tried; run as root to cover it";
+        }
+        const QString path = disk.Path("pic.ico");
+        if (c.oldFile) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(disk.Fill());
+
+        QString error;
+        EXPECT_FALSE(SaveIcon(path, Canvas(), kKey, &error));
+        EXPECT_EQ(error, path + QStringLiteral(": ディスクに十分な空き領域がありません。"));
+        if (c.oldFile) {
+            EXPECT_EQ(ReadAll(path), old);
+            EXPECT_EQ(disk.Files(), (QStringList{"filler", "pic.ico"}));
+        } else {
+            EXPECT_EQ(disk.Files(), QStringList{"filler"});
         }
     }
+}
+
+TEST(SaveIcon, FileSizeLimitFailsAndKeepsTheOldIcon) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("pic.ico");
+    const QByteArray old(10000, 'o');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
     QString error;
-    EXPECT_FALSE(SaveIcon(folder + "/a.ico", Canvas(), kKey, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QDir(folder).isEmpty());
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bool saved = true;
+    {
+        // Well under the icon's 4286 bytes, so the write stops part-way.
+        const testing_support::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Active());
+        saved = SaveIcon(path, Canvas(), kKey, &error);
+    }
+    EXPECT_FALSE(saved);
+    // A cause we do not name ourselves keeps the system's words.
+    EXPECT_EQ(error, path + ": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.ico"});
+}
+
+TEST(JapaneseFailureReason, NamesTheCommonCausesAndKeepsAnyOther) {
+    const QString denied = QStringLiteral("アクセスが拒否されました。");
+    const QString noSpace = QStringLiteral("ディスクに十分な空き領域がありません。");
+    const QString notFound = QStringLiteral("指定されたパスが見つかりません。");
+    const QString folder = QStringLiteral("同じ名前のフォルダーがあります。");
+    struct Case {
+        QString system;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Permission denied", denied},
+        {"Operation not permitted", denied},
+        {"Existing file /home/u/a.ico is not writable", denied},
+        {"No space left on device", noSpace},
+        {"Disk quota exceeded", noSpace},
+        {"No such file or directory", notFound},
+        {"Not a directory", notFound},
+        {"Is a directory", folder},
+        {"Filename refers to a directory", folder},
+        {"  Is a directory\n", folder},
+        {"File too large", "File too large"},
+        {"Read-only file system", "Read-only file system"},
+        {"Permission denied by policy", "Permission denied by policy"},
+        {"Existing file  is not writable", "Existing file  is not writable"},
+        {"Unknown error", "Unknown error"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JapaneseFailureReason(c.system), c.expected) << c.system.toStdString();
+    }
 }
 
 // Python's PIL, from Debian, as a decoder that shares no code with ours: it prints the size and

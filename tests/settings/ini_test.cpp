@@ -1,12 +1,22 @@
 #include "settings/ini.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include "support/writefaults.h"
 
 namespace settings {
 namespace {
@@ -208,6 +218,139 @@ TEST_F(IniFileTest, WriteFailsWhenThePathIsAFolderOrItsFolderIsMissing) {
     EXPECT_FALSE(IniWrite("Windows", "Main", "1", dir_.path()));
     EXPECT_FALSE(IniWrite("Windows", "Main", "1", Path("missing/tsubu.ini")));
     EXPECT_TRUE(QDir(dir_.path()).exists());
+}
+
+// A settings file of exactly `size` bytes: the window's key first, then comment lines.
+QByteArray IniOfSize(qint64 size) {
+    QByteArray text = "[Windows]\nMain=1,2,3,4\n";
+    while (text.size() < size) {
+        const qsizetype line = qsizetype(std::min<qint64>(80, size - text.size()));
+        text += line == 1 ? QByteArray("\n") : ';' + QByteArray(line - 2, 'x') + '\n';
+    }
+    return text;
+}
+
+TEST_F(IniFileTest, FileOverTheCapIsNeitherReadNorRewritten) {
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool used;
+    };
+    const Case cases[] = {
+        {"at the cap", kIniMaxBytes, true},
+        {"one byte over", kIniMaxBytes + 1, false},
+        {"far over", 8 * kIniMaxBytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray content = IniOfSize(c.size);
+        ASSERT_EQ(content.size(), c.size);
+        WriteRaw(content);
+        EXPECT_EQ(IniRead("Windows", "Main", Path()), c.used ? "1,2,3,4" : "");
+        EXPECT_EQ(IniWrite("Windows", "Main", "5,6,7,8", Path()), c.used);
+        QByteArray expected = content;
+        if (c.used) expected.replace("Main=1,2,3,4", "Main=5,6,7,8");
+        EXPECT_TRUE(ReadRaw() == expected);
+    }
+}
+
+// Runs call on another thread. A call still waiting after a generous while is released by
+// opening the FIFO's other end, and counts as blocked.
+template <typename T>
+bool BlocksOn(const QString& fifo, const std::function<T()>& call, T* result) {
+    std::future<T> running = std::async(std::launch::async, call);
+    bool blocked = false;
+    if (running.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        blocked = true;
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    *result = running.get();
+    return blocked;
+}
+
+TEST_F(IniFileTest, AFifoIsIgnoredWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+    QString read = "not run";
+    EXPECT_FALSE(BlocksOn<QString>(
+        Path(), [&] { return IniRead("Windows", "Main", Path()); }, &read));
+    EXPECT_EQ(read, "");
+    bool written = true;
+    EXPECT_FALSE(BlocksOn<bool>(
+        Path(), [&] { return IniWrite("Windows", "Main", "1,2,3,4", Path()); }, &written));
+    EXPECT_FALSE(written);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(IniFileTest, ADeviceOrAFolderIsIgnored) {
+    // An endless device: read, it would fill the memory.
+    ASSERT_TRUE(QFile::link("/dev/zero", Path()));
+    EXPECT_EQ(IniRead("Windows", "Main", Path()), "");
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ini"));
+    EXPECT_EQ(IniRead("Windows", "Main", Path("folder.ini")), "");
+    EXPECT_FALSE(IniWrite("Windows", "Main", "1", Path("folder.ini")));
+    EXPECT_TRUE(QDir(Path("folder.ini")).isEmpty());
+}
+
+// Comments enough to make the file far longer than the size limit below.
+QByteArray LongIni() {
+    QByteArray text = kMixed;
+    for (int i = 0; i < 40; ++i) text += "; " + QByteArray(78, char('a' + i % 26)) + '\n';
+    return text;
+}
+
+TEST_F(IniFileTest, FileSizeLimitKeepsTheOldFile) {
+    const QByteArray old = LongIni();
+    WriteRaw(old);
+    bool written = true;
+    {
+        const testing_support::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Active());
+        written = IniWrite("Windows", "Main", "5,6,7,8", Path());
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(ReadRaw() == old);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tsubu.ini"});
+}
+
+TEST(IniFullDiskTest, AFailedWriteKeepsWhatWasThere) {
+    struct Case {
+        const char* name;
+        bool oldFile;
+    };
+    const Case cases[] = {{"over the old file", true}, {"a new file", false}};
+    const QByteArray old = LongIni();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::SmallTmpfs disk;
+        const QString refused = disk.Mount(64);
+        if (!refused.isEmpty()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << refused.toStdString()
+                         << "), so writing settings on a full disk is not tried; run as root "
+                            "to cover it";
+        }
+        const QString path = disk.Path("tsubu.ini");
+        if (c.oldFile) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        ASSERT_TRUE(disk.Fill());
+
+        EXPECT_FALSE(IniWrite("Windows", "Main", "5,6,7,8", path));
+        if (c.oldFile) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == old);
+            EXPECT_EQ(disk.Files(), (QStringList{"filler", "tsubu.ini"}));
+        } else {
+            EXPECT_EQ(disk.Files(), QStringList{"filler"});
+        }
+    }
 }
 
 TEST(IniPathTest, BesideTheExecutableWhenItsFolderIsWritableElseInTheConfigFolder) {
