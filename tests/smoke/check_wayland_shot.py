@@ -4,6 +4,8 @@
 The compositor places the window where it likes, on a background of one colour, so the window
 is found first: the bounding box of every pixel that is not the background.
 usage: check_wayland_shot.py SHOT.png BACKGROUND_HEX
+Exits with 2 while the shell has not painted the background yet (no corner of the output shows
+it): the screenshot came too early.
 """
 import struct
 import sys
@@ -82,6 +84,10 @@ def window_box(width, height, rgb, background):
 def main():
     path, background = sys.argv[1], bytes.fromhex(sys.argv[2])
     width, height, rgb = read_png(path)
+    corners = [rgb(x, y) for x in (0, width - 1) for y in (0, height - 1)]
+    if tuple(background) not in corners:
+        print("no background on the output yet")
+        sys.exit(2)
     box = window_box(width, height, rgb, tuple(background))
     if box is None:
         sys.exit("FAIL: no window on the screenshot")

@@ -65,10 +65,17 @@ env -u DISPLAY -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DEBUG=client 
   XDG_CONFIG_HOME="$work/config" "$work/editor" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# Wait until two screenshots in a row agree and show more than the background.
+# Wait for the first picture the editor hands the compositor, then until two screenshots in a row
+# agree and the shell has painted its background, and check the last.
+for _ in $(seq 300); do
+  grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$work/app.log" && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the editor ended early"
+  sleep 0.1
+done
+grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$work/app.log" || fail "the editor drew nothing"
 shots=$work/shots
-prev=""
-for _ in $(seq 60); do
+prev="" status=1
+for _ in $(seq 50); do
   sleep 0.2
   kill -0 "$app_pid" 2>/dev/null || fail "the editor ended early"
   rm -rf "$shots" && mkdir "$shots"
@@ -77,10 +84,14 @@ for _ in $(seq 60); do
   [ -n "$shot" ] || fail "weston-screenshooter wrote no picture"
   sum=$(md5sum <"$shot")
   mv "$shot" "$work/shot.png"
-  [ "$sum" = "$prev" ] && break
+  if [ "$sum" = "$prev" ]; then
+    status=0
+    python3 "$here/check_wayland_shot.py" "$work/shot.png" "$background" || status=$?
+    [ "$status" -eq 2 ] || break
+  fi
   prev=$sum
 done
-python3 "$here/check_wayland_shot.py" "$work/shot.png" "$background" || fail "first frame"
+[ "$status" -eq 0 ] || fail "first frame"
 
 # The compositor matches the window to tsubu.desktop by this id (its icon and name in docks).
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("tsubu")' "$work/app.log" ||
