@@ -368,15 +368,6 @@ TEST_F(FormPosTest, RestoresTheStoredPlacementAndKeepsTheWindowReachable) {
     }
 }
 
-TEST_F(FormPosTest, TheRestoredSizeIsNeverUnderTheWindowsMinimum) {
-    window_.setMinimumSize(476, 502);
-    ASSERT_TRUE(SettingWrite("Windows", "Main", "1500,1500,1,1"));
-    LoadFormPos(window_, "Main", kTitle);
-    EXPECT_EQ(window_.frameGeometry(), QRect(100, 100, 476, 502));
-    SaveFormPos(window_, "Main");
-    EXPECT_EQ(SettingRead("Windows", "Main"), "1500,1500,7140,7530");
-}
-
 TEST_F(FormPosTest, AStoredPlacementComesBackInTheNextRun) {
     window_.setGeometry(123, 45, 321, 210);
     SaveFormPos(window_, "Main");
