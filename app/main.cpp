@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <algorithm>
 
 #include "files/location.h"
 #include "mainwindow.h"
@@ -8,7 +9,11 @@
 #include "shell/qtui.h"
 
 int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
+    // Every argument belongs to the picture's name, "-style=x.bmp" too, so Qt is given none of
+    // them to take as its own options; its environment variables still apply.
+    int qtArgc = std::min(argc, 1);
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication qapp(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tsubu"));
     // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
@@ -23,7 +28,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 
     app::FrmMain w;
-    w.Form_Load(files::CommandLinePath(QApplication::arguments().mid(1), QDir::currentPath()));
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    w.Form_Load(files::CommandLinePath(args, QDir::currentPath()));
     w.show();
     return QApplication::exec();
 }

@@ -11,6 +11,7 @@
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "editor/transforms.h"
+#include "editor/twips.h"
 #include "editor/undo.h"
 #include "filecommands.h"
 #include "files/import.h"
@@ -27,10 +28,12 @@ using editor::RGB;
 
 namespace {
 
-constexpr int kToolButtons = 11;  // ten tools and Undo
-constexpr int kTwips = 15;        // twips to a pixel
-constexpr int Px(int twips) {
-    return (twips + kTwips / 2) / kTwips;
+constexpr int kToolButtons = 11;          // ten tools and Undo
+constexpr int kTitleHeight = 40;          // the title strip, by which the window is moved
+constexpr QSize kFirstRunSize(476, 502);  // large enough to show every control whole
+
+int Px(int twips) {
+    return editor::TwipsToPixels(twips);
 }
 
 // A canvas drag carries this type with the id of the process it began in, so that only this
@@ -59,8 +62,9 @@ FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
     BuildControls();
-    // Large enough to show every control whole.
-    resize(476, 502);
+    // Smaller, some control would be cut off; the restored placement is kept to it as well.
+    setMinimumSize(kFirstRunSize);
+    resize(kFirstRunSize);
 }
 
 FrmMain::~FrmMain() = default;
@@ -174,7 +178,7 @@ void FrmMain::BuildControls() {
 
 // Start-up: every step runs even when an earlier one failed.
 void FrmMain::Form_Load(const QString& commandLine) {
-    settings::LoadFormPos(*this, QStringLiteral("Main"));
+    settings::LoadFormPos(*this, QStringLiteral("Main"), kTitleHeight);
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
@@ -224,7 +228,7 @@ void FrmMain::resizeEvent(QResizeEvent*) {
 // The layout, on every resize.
 void FrmMain::Form_Resize() {
     const int w = width(), h = height();
-    picTitle->setGeometry(0, 0, w, 40);
+    picTitle->setGeometry(0, 0, w, kTitleHeight);
     picEdit->move(16, 52);
     picTarget->move(picEdit->x() + picEdit->width() + 24, 64);
     Image2->move(w - 34, 0);

@@ -35,7 +35,7 @@ class FrmMain : public QWidget {
     void Form_Load(const QString& commandLine);
 
     // The document and the window's own state.
-    QString TgtPath;        // folder of the current document, no trailing separator
+    QString TgtPath;        // folder of the current document; no trailing "/" but the root
     QString TgtFile;        // file name of the current document
     bool Modified = false;  // set by a press in the edit view, cleared by a completed save
     std::int16_t DragX = 0, DragY = 0;  // canvas pixel where a canvas drag began

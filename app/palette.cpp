@@ -47,10 +47,10 @@ std::optional<int> PaletteIndexAt(double x, double y, double W, double H) {
 }
 
 QRect TwipsToPixels(const TwipBox& box) {
-    const int left = int(std::lround(box.x / p));
-    const int top = int(std::lround(box.y / p));
-    const int right = int(std::lround((box.x + box.w) / p));
-    const int bottom = int(std::lround((box.y + box.h) / p));
+    const int left = editor::TwipsToPixels(box.x);
+    const int top = editor::TwipsToPixels(box.y);
+    const int right = editor::TwipsToPixels(box.x + box.w);
+    const int bottom = editor::TwipsToPixels(box.y + box.h);
     return QRect(left, top, right - left, bottom - top);
 }
 

@@ -8,13 +8,14 @@
 #include <optional>
 
 #include "editor/color.h"
+#include "editor/twips.h"
 
 // The 16-colour palette of the bottom panel. Its lengths and pointer positions are in twips
 // (15 to a pixel): the cell arithmetic and the pick were laid out in that unit, and the pick's
 // odd row height only gives the right rows when worked in it.
 namespace app {
 
-constexpr int kTwipsPerPixel = 15;
+using editor::kTwipsPerPixel;
 
 // Indexes 0..7 make the top row, 8..15 the bottom row, left to right.
 inline constexpr std::array<editor::ColorValue, 16> kPalColors{{
@@ -65,7 +66,7 @@ double RoundHalfEven(double v);
 // last colour.
 std::optional<int> PaletteIndexAt(double x, double y, double W, double H);
 
-// Widget geometry in pixels of a twip rectangle (corners rounded to the nearest pixel).
+// Widget geometry in pixels of a twip rectangle: each corner converted as every length is.
 QRect TwipsToPixels(const TwipBox& box);
 // The pixels a filled box covers, in logical pixels (fractional at 1×, snapped when painted).
 QRectF FilledBoxPixels(const TwipBox& box);

@@ -16,10 +16,13 @@ DocumentLocation SplitPath(const QString& path) {
     const QString text = DropQuotes(path);
     const qsizetype slash = text.lastIndexOf(u'/');
     if (slash < 0) return {QString(), text};
+    // The root's own slash is its name; without it the folder would read as none.
+    if (slash == 0) return {QStringLiteral("/"), text.mid(1)};
     return {text.left(slash), text.mid(slash + 1)};
 }
 
 QString JoinPath(const QString& TgtPath, const QString& TgtFile) {
+    if (TgtPath == u"/") return TgtPath + TgtFile;
     return TgtPath + u'/' + TgtFile;
 }
 

@@ -12,11 +12,11 @@ struct DocumentLocation {
 };
 
 // Drops one leading and one trailing double quote, then splits at the last '/'. Nothing else
-// changes: no check that the file exists, no clean-up, no change of case. "/a.ico" gives an
-// empty TgtPath, so that JoinPath gives the same path back.
+// changes: no check that the file exists, no clean-up, no change of case. A file directly in the
+// root keeps its folder: "/a.ico" gives TgtPath "/" (an empty TgtPath means no folder at all).
 DocumentLocation SplitPath(const QString& path);
 
-// The full path of a document: TgtPath + "/" + TgtFile.
+// The full path of a document: TgtPath + "/" + TgtFile, with one slash only after the root.
 QString JoinPath(const QString& TgtPath, const QString& TgtFile);
 
 // The command line as one path: the arguments after the program name joined with single

@@ -8,14 +8,18 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "editor/twips.h"
 #include "settings/ini.h"
 
 namespace settings {
 namespace {
 
 const QString kSection = QStringLiteral("Windows");
+
+std::optional<bool> placesOverride;
 
 // The largest position or size a window can take (QWIDGETSIZE_MAX).
 constexpr int kMaxPixels = (1 << 24) - 1;
@@ -27,18 +31,17 @@ bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-// Twips to pixels, or nothing when the window could not take the number.
-bool ToPixels(double twips, int& pixels) {
-    if (!(std::abs(twips) <= double(kMaxPixels) * kTwipsPerPixel)) return false;
-    pixels = TwipsToPixels(twips);
-    return true;
+// Twips to a position in pixels; one beyond what a window can hold is the farthest it can.
+int ToPosition(double twips) {
+    const double limit = double(kMaxPixels) * editor::kTwipsPerPixel;
+    return editor::TwipsToPixels(std::clamp(twips, -limit, limit));
 }
 
-bool ToSize(double twips, int& pixels) {
-    if (!(twips > 0) || !ToPixels(twips, pixels)) return false;
-    // A size of a fraction of a pixel is still a size.
-    pixels = std::max(pixels, 1);
-    return true;
+// Twips to a size in pixels, or nothing when the window would refuse it (zero or less). A
+// fraction of a pixel is still a size; one beyond what a window can hold is the largest it can.
+std::optional<int> ToSize(double twips) {
+    if (!(twips > 0)) return std::nullopt;
+    return std::max(ToPosition(twips), 1);
 }
 
 // The power of ten of the leading digit of a number written as digits, an optional point and an
@@ -107,23 +110,27 @@ double ReadNumber(QStringView text) {
 }
 
 QString FormatSingle(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Fixed notation: the settings file holds plain decimals, and the shortest fixed form still
+    // reads back as the same number. The largest single has 39 digits.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-int TwipsToPixels(double twips) {
-    return int(std::lround(twips / kTwipsPerPixel));
-}
-
-float PixelsToTwips(int pixels) {
-    return float(pixels) * kTwipsPerPixel;
-}
-
 QString PlacementValue(const QRect& rect) {
-    return QStringList{
-        FormatSingle(PixelsToTwips(rect.left())), FormatSingle(PixelsToTwips(rect.top())),
-        FormatSingle(PixelsToTwips(rect.width())), FormatSingle(PixelsToTwips(rect.height()))}
+    const auto twips = [](int pixels) {
+        return FormatSingle(float(editor::PixelsToTwips(pixels)));
+    };
+    return QStringList{twips(rect.left()), twips(rect.top()), twips(rect.width()),
+                       twips(rect.height())}
+        .join(u',');
+}
+
+QString SizeOnlyValue(const QString& stored, const QSize& size) {
+    const QStringList parts = (stored + QStringLiteral(",,")).split(u',');
+    return QStringList{parts[0], parts[1], FormatSingle(float(editor::PixelsToTwips(size.width()))),
+                       FormatSingle(float(editor::PixelsToTwips(size.height())))}
         .join(u',');
 }
 
@@ -139,56 +146,95 @@ QRect RestoredPlacement(const QString& value, const QRect& window, const QRect& 
     // The extra commas make the four parts exist even when fewer numbers were stored.
     const QStringList parts = (value + QStringLiteral(",,,,")).split(u',');
     QRect placed = window;
-    int pixels = 0;
 
     if (!parts[0].isEmpty()) {
+        // Compared in twips before any conversion, so no left is too large to centre.
         const double left = ReadNumber(parts[0]);
-        if (!ToPixels(left, pixels)) return placed;
-        if (left > double(screen.width()) * kTwipsPerPixel) {
+        if (left > editor::PixelsToTwips(screen.width())) {
             placed = CentredOn(placed, screen);
         } else {
-            placed.moveLeft(pixels);
+            placed.moveLeft(ToPosition(left));
         }
     }
-    if (!parts[1].isEmpty()) {
-        if (!ToPixels(ReadNumber(parts[1]), pixels)) return placed;
-        placed.moveTop(pixels);
-    }
+    if (!parts[1].isEmpty()) placed.moveTop(ToPosition(ReadNumber(parts[1])));
     if (!parts[2].isEmpty()) {
-        if (!ToSize(ReadNumber(parts[2]), pixels)) return placed;
-        placed.setWidth(pixels);
+        const std::optional<int> width = ToSize(ReadNumber(parts[2]));
+        if (!width) return placed;
+        placed.setWidth(*width);
     }
     if (!parts[3].isEmpty()) {
-        if (!ToSize(ReadNumber(parts[3]), pixels)) return placed;
-        placed.setHeight(pixels);
+        const std::optional<int> height = ToSize(ReadNumber(parts[3]));
+        if (!height) return placed;
+        placed.setHeight(*height);
     }
     return placed;
 }
 
-QRect KeepReachable(const QRect& window, const QList<QRect>& screens, const QRect& primary) {
-    if (screens.isEmpty()) return window;
-    for (const QRect& screen : screens) {
-        if (screen.intersects(window)) return window;
-    }
-    return CentredOn(window, primary);
+namespace {
+
+QRect TitleStrip(const QRect& window, int titleHeight) {
+    return QRect(window.left(), window.top(), window.width(),
+                 std::min(titleHeight, window.height()));
 }
 
-void LoadFormPos(QWidget& window, const QString& key) {
+// The screen that shows most of the title strip; nothing when no screen shows any of it.
+const QRect* HomeScreen(const QRect& window, int titleHeight, const QList<QRect>& screens) {
+    const QRect strip = TitleStrip(window, titleHeight);
+    const QRect* home = nullptr;
+    qint64 most = 0;
+    for (const QRect& screen : screens) {
+        const QRect shown = screen.intersected(strip);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (!shown.isEmpty() && area > most) {
+            home = &screen;
+            most = area;
+        }
+    }
+    return home;
+}
+
+// At least the minimum, at most the screen: a window larger than its screen is not whole.
+QSize Fitted(const QSize& size, const QSize& minimum, const QRect& screen) {
+    return size.expandedTo(minimum).boundedTo(screen.size());
+}
+
+}  // namespace
+
+QRect FitToScreens(const QRect& window, int titleHeight, const QSize& minimum,
+                   const QList<QRect>& screens, const QRect& primary) {
+    if (screens.isEmpty()) return window;
+    const QRect* home = HomeScreen(window, titleHeight, screens);
+    QRect fitted(window.topLeft(), Fitted(window.size(), minimum, home ? *home : primary));
+    // Checked again at the fitted size: a narrower window may have left its screen.
+    if (HomeScreen(fitted, titleHeight, screens) == nullptr) {
+        fitted = CentredOn(QRect(QPoint(), Fitted(fitted.size(), minimum, primary)), primary);
+    }
+    return fitted;
+}
+
+bool PlatformPlacesWindows() {
+    if (placesOverride) return *placesOverride;
+    // "wayland", "wayland-egl" and the like.
+    return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
+void SetPlatformPlacesWindowsForTesting(std::optional<bool> places) {
+    placesOverride = places;
+}
+
+void LoadFormPos(QWidget& window, const QString& key, int titleHeight) {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) return;
-    const QRect screen = primary->geometry();
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens()) screens.append(s->availableGeometry());
 
     // The window has no frame, so its frame geometry is the whole window the value describes.
     const QRect placed =
-        RestoredPlacement(SettingRead(kSection, key), window.frameGeometry(), screen);
-    window.resize(placed.size());
-    window.move(placed.topLeft());
-
-    QList<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens()) screens.append(s->geometry());
-    const QRect now = window.frameGeometry();
-    const QRect reachable = KeepReachable(now, screens, screen);
-    if (reachable != now) window.move(reachable.topLeft());
+        RestoredPlacement(SettingRead(kSection, key), window.frameGeometry(), primary->geometry());
+    const QRect fitted = FitToScreens(placed, titleHeight, window.minimumSize(), screens,
+                                      primary->availableGeometry());
+    window.resize(fitted.size());
+    if (PlatformPlacesWindows()) window.move(fitted.topLeft());
 }
 
 void SaveFormPos(const QWidget& window, const QString& key) {
@@ -198,7 +244,12 @@ void SaveFormPos(const QWidget& window, const QString& key) {
         const QRect normal = window.normalGeometry();
         if (normal.isValid()) rect = normal;
     }
-    SettingWrite(kSection, key, PlacementValue(rect));
+    if (PlatformPlacesWindows()) {
+        SettingWrite(kSection, key, PlacementValue(rect));
+    } else {
+        // The position Qt reports here is not the window's: keep the one stored.
+        SettingWrite(kSection, key, SizeOnlyValue(SettingRead(kSection, key), rect.size()));
+    }
 }
 
 }  // namespace settings

@@ -123,6 +123,26 @@ TEST_F(PaletteWindowTest, TheColourBoxesSitLeftOfThePaletteAndTheKeyBoxRightOfIt
     EXPECT_EQ(w->lblTranspare->text(), QStringLiteral("透明"));
 }
 
+// The palette's design place is (540, −60) twips in its panel: (36, −4) pixels, its top four
+// rows hidden above the panel, its last row the panel's row 48.
+TEST_F(PaletteWindowTest, ThePaletteSitsAtItsDesignPlaceAboveThePanelsTop) {
+    EXPECT_EQ(w->picPalet->geometry(), QRect(36, -4, 237, 53));
+
+    const QImage panel = w->Picture1->grab().toImage();
+    const auto at = [&](int x, int y) { return editor::FromQRgb(panel.pixel(x, y)); };
+    const editor::ColorValue background = editor::ResolveRGB(editor::kWindow);
+    for (int x : {40, 100, 250}) {
+        SCOPED_TRACE(x);
+        // Row 48 is the palette's last row, the gap under its bottom cells; row 49 is the panel.
+        EXPECT_EQ(at(x, 48), background);
+        EXPECT_EQ(at(x, 49),
+                  editor::FromQRgb(w->Picture1->palette().color(QPalette::Window).rgb()));
+        EXPECT_NE(at(x, 49), background);
+    }
+    // The cells' top four rows are above the panel: the red cell's row 4 is the panel's row 0.
+    EXPECT_EQ(at(100, 0), app::kPalColors[2]);
+}
+
 TEST_F(PaletteWindowTest, LeftClickOnTheFirstCellGivesTheLeftBoxWhite) {
     Pick({5, 5}, {5, 5});
     EXPECT_EQ(Left(), RGB(255, 255, 255));

@@ -1,3 +1,10 @@
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+
+#include "settings/formpos.h"
 #include "window_fixture.h"
 
 namespace {
@@ -50,6 +57,120 @@ TEST_F(StoredPlacementTest, StartUpRestoresItAndClosingStoresItAgain) {
     EXPECT_EQ(settings::IniRead(QStringLiteral("Windows"), QStringLiteral("Main"),
                                 dir.filePath(QStringLiteral("tsubu.ini"))),
               QStringLiteral("900,1125,7200,7650"));
+}
+
+}  // namespace
+
+namespace {
+
+// Placements no screen can show: the window opens whole, within the screen and no smaller than
+// at its first run, and closing stores what it opened with.
+TEST_F(WindowTest, ARestoredSizeIsKeptWithinTheScreenAndTheFirstRunSize) {
+    const QSize firstRun = w->size();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen, QRect(0, 0, 800, 800)) << "the offscreen platform's one screen";
+    struct Case {
+        const char* stored;
+        QRect expected;
+        const char* storedAgain;
+    };
+    const Case cases[] = {
+        {"0,0,251658225,251658225", QRect(0, 0, 800, 800), "0,0,12000,12000"},
+        {"1500,1500,1,1", QRect(QPoint(100, 100), firstRun), "1500,1500,7140,7530"},
+        {"1500,1500,99999,15", QRect(100, 100, 800, firstRun.height()), "1500,1500,12000,7530"},
+    };
+    const QString file = dir.filePath(QStringLiteral("tsubu.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(settings::IniWrite("Windows", "Main", c.stored, file));
+        w = std::make_unique<app::FrmMain>(&ui);
+        w->Form_Load(QString());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_EQ(w->geometry(), c.expected);
+        // Whole: the close button at the right end of the strip is inside the window.
+        EXPECT_TRUE(w->rect().contains(w->Image2->geometry()));
+        w->close();
+        EXPECT_EQ(settings::IniRead("Windows", "Main", file), c.storedAgain);
+    }
+}
+
+// A window whose title strip would be above the screen could not be moved back: it is centred.
+TEST_F(WindowTest, AWindowWhoseTitleStripIsOffTheScreenIsCentred) {
+    const QString file = dir.filePath(QStringLiteral("tsubu.ini"));
+    for (const char* stored : {"1500,-1500", "-15000,1500", "1000000000,-1500"}) {
+        SCOPED_TRACE(stored);
+        ASSERT_TRUE(settings::IniWrite("Windows", "Main", stored, file));
+        w = std::make_unique<app::FrmMain>(&ui);
+        w->Form_Load(QString());
+        EXPECT_EQ(w->geometry(), QRect(QPoint((800 - 476) / 2, (800 - 502) / 2), QSize(476, 502)));
+    }
+}
+
+// Under Wayland a program cannot know where its window is (Qt says 0,0): closing keeps the
+// stored left and top, and stores the size.
+class NoPlacementTest : public StoredPlacementTest {
+  protected:
+    void SetUp() override {
+        settings::SetPlatformPlacesWindowsForTesting(false);
+        StoredPlacementTest::SetUp();
+    }
+    void TearDown() override {
+        StoredPlacementTest::TearDown();
+        settings::SetPlatformPlacesWindowsForTesting(std::nullopt);
+    }
+};
+
+TEST_F(NoPlacementTest, StartUpRestoresTheSizeAndClosingKeepsThePosition) {
+    EXPECT_EQ(w->size(), QSize(500, 520));
+    w->setGeometry(0, 0, 480, 510);
+    w->close();
+    EXPECT_EQ(settings::IniRead(QStringLiteral("Windows"), QStringLiteral("Main"),
+                                dir.filePath(QStringLiteral("tsubu.ini"))),
+              QStringLiteral("1500,1500,7200,7650"));
+}
+
+// The real program's main(): every argument is part of the picture's name, also one that reads
+// like an option of Qt's, while Qt's environment variables still choose the platform.
+TEST(CommandLine, EveryArgumentIsPartOfThePicturesName) {
+    struct Case {
+        QStringList args;
+        const char* file;  // the picture, in the current folder
+    };
+    const Case cases[] = {
+        {{"-style=x.bmp"}, "-style=x.bmp"},
+        {{"-stylesheet", "s.bmp"}, "-stylesheet s.bmp"},
+        {{"--reverse", "r.bmp"}, "--reverse r.bmp"},
+        {{"-platform", "p.bmp"}, "-platform p.bmp"},
+        {{"my", "cat.bmp"}, "my cat.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QImage red(32, 32, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(red.save(dir.filePath(QString::fromUtf8(c.file)), "BMP"));
+
+        QProcess probe;
+        probe.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TSUBU_PROBE_INI", dir.filePath("tsubu.ini"));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(TSUBU_MAIN_PROBE), c.args);
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+
+        const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+        EXPECT_TRUE(lines.contains("platform=offscreen")) << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains("TgtPath=" + QDir(dir.path()).canonicalPath()) ||
+                    lines.contains("TgtPath=" + dir.path()))
+            << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains("TgtFile=" + QString::fromUtf8(c.file)))
+            << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains("pixel=ff")) << "the canvas shows the red picture";
+    }
 }
 
 }  // namespace

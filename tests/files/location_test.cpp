@@ -15,7 +15,9 @@ TEST(SplitPath, SplitsAtTheLastSlashAfterDroppingOneQuoteEachSide) {
     const SplitCase cases[] = {
         {"\"/icons/a b.ico\"", "/icons", "a b.ico"},
         {"/icons/a b.ico", "/icons", "a b.ico"},
-        {"/a.ico", "", "a.ico"},  // the root folder is the empty TgtPath
+        {"/a.ico", "/", "a.ico"},  // the root is a folder too
+        {"\"/a.ico\"", "/", "a.ico"},
+        {"/", "/", ""},
         {"a.ico", "", "a.ico"},
         {"/icons/", "/icons", ""},
         {"/home/u/deep/dir/Icon.ICO", "/home/u/deep/dir", "Icon.ICO"},  // case kept
@@ -47,6 +49,7 @@ TEST(SplitPath, JoiningGivesTheUnquotedPathBack) {
 TEST(JoinPath, AlwaysPutsOneSlashBetween) {
     EXPECT_EQ(JoinPath("/icons", "a.ico"), "/icons/a.ico");
     EXPECT_EQ(JoinPath("", "a.ico"), "/a.ico");
+    EXPECT_EQ(JoinPath("/", "a.ico"), "/a.ico");  // the root's slash is not doubled
     EXPECT_EQ(JoinPath("/icons", ""), "/icons/");
 }
 
@@ -65,7 +68,7 @@ TEST(CommandLinePath, JoinsTheArgumentsAndAnchorsRelativePaths) {
         {{"/icons/a.ico"}, "/home/u", "/icons", "a.ico"},
         {{"a.ico"}, "/home/u", "/home/u", "a.ico"},
         {{"sub/a.ico"}, "/home/u", "/home/u/sub", "a.ico"},
-        {{"a.ico"}, "/", "", "a.ico"},  // no double slash at the root
+        {{"a.ico"}, "/", "/", "a.ico"},  // no double slash at the root
         {{"a.ico"}, "/home/u/", "/home/u", "a.ico"},
         // A name with spaces given without quotes arrives in pieces.
         {{"/icons/my", "cat.ico"}, "/home/u", "/icons", "my cat.ico"},

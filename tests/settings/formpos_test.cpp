@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "editor/twips.h"
 #include "settings/ini.h"
 
 // Lets failures print rectangles as x,y wxh.
@@ -56,8 +57,18 @@ TEST(FormatSingleTest, WritesTheShortestFormThatReadsBack) {
         const char* expected;
     };
     const Case cases[] = {
-        {1872.f, "1872"},   {7.5f, "7.5"}, {-1500.f, "-1500"}, {0.f, "0"},
-        {12000.f, "12000"}, {0.1f, "0.1"}, {2250.f, "2250"},
+        {1872.f, "1872"},
+        {7.5f, "7.5"},
+        {-1500.f, "-1500"},
+        {0.f, "0"},
+        {12000.f, "12000"},
+        {0.1f, "0.1"},
+        {2250.f, "2250"},
+        // Large and small numbers too are plain decimals, never "3e+06" or "1e-07".
+        {3e6f, "3000000"},
+        {-2.5e8f, "-250000000"},
+        {1e10f, "10000000000"},
+        {1e-7f, "0.0000001"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatSingle(c.value), c.expected);
@@ -65,17 +76,35 @@ TEST(FormatSingleTest, WritesTheShortestFormThatReadsBack) {
     }
 }
 
-TEST(TwipsTest, FifteenTwipsToAPixelRoundedToTheNearest) {
+TEST(TwipsTest, FifteenTwipsToAPixelRoundedToTheNearestOnBothSidesOfZero) {
     struct Case {
         double twips;
         int pixels;
     };
     const Case cases[] = {{15, 1},   {7, 0},    {8, 1},    {100, 7}, {-1500, -100},
-                          {-22, -1}, {-23, -2}, {22.5, 2}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(TwipsToPixels(c.twips), c.pixels) << c.twips;
-    EXPECT_EQ(PixelsToTwips(-100), -1500.f);
+                          {-22, -1}, {-23, -2}, {22.5, 2}, {0, 0},   {-60, -4},
+                          {-52, -3}, {-53, -4}, {-7, 0},   {-8, -1}, {-22.5, -2}};
+    for (const Case& c : cases) EXPECT_EQ(editor::TwipsToPixels(c.twips), c.pixels) << c.twips;
+    EXPECT_EQ(editor::PixelsToTwips(-100), -1500);
+}
+
+TEST(PlacementValueTest, WritesLeftTopWidthHeightInTwipsAsPlainDecimals) {
     EXPECT_EQ(PlacementValue(QRect(200, 150, 400, 300)), "3000,2250,6000,4500");
     EXPECT_EQ(PlacementValue(QRect(-100, 0, 1, 1)), "-1500,0,15,15");
+    EXPECT_EQ(PlacementValue(QRect(200000, -200000, 1, 1)), "3000000,-3000000,15,15");
+}
+
+TEST(SizeOnlyValueTest, KeepsTheStoredLeftAndTopExactlyAndWritesTheNewSize) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1500,1500,7500,7800", "1500,1500,7200,7650"},
+        {"100", "100,,7200,7650"},
+        {"", ",,7200,7650"},
+        {" abc,1e3x,1,1,99", " abc,1e3x,7200,7650"},
+        {"1000000000,-1500", "1000000000,-1500,7200,7650"},
+    };
+    for (const auto& [stored, expected] : cases) {
+        EXPECT_EQ(SizeOnlyValue(QString::fromUtf8(stored), QSize(480, 510)), expected) << stored;
+    }
 }
 
 const QRect kScreen(0, 0, 800, 600);  // 12000 x 9000 twips
@@ -111,9 +140,17 @@ TEST(RestoredPlacementTest, AppliesTheStoredNumbersOneAfterTheOther) {
         {"1500,1500,0,1500", kScreen, QRect(100, 100, 400, 300)},
         {"1500,1500,3000,-1", kScreen, QRect(100, 100, 200, 300)},
         {"1500,1500,abc,1500", kScreen, QRect(100, 100, 400, 300)},
-        {"1e999,1500", kScreen, kWindow},
-        {"1500,1e30,3000", kScreen, QRect(100, 20, 400, 300)},
-        {"1500,1500,1e30,1500", kScreen, QRect(100, 100, 400, 300)},
+        // However large a left beyond the screen width is, it centres the window.
+        {"1000000000,1500", kScreen, QRect(200, 100, 400, 300)},
+        {"3e12,1500,3000,1500", kScreen, QRect(200, 100, 200, 100)},
+        {"1e999,1500", kScreen, QRect(200, 100, 400, 300)},
+        // A position or size beyond what a window can hold is the farthest or largest it can.
+        {"-1000000000,1500", kScreen, QRect(-16777215, 100, 400, 300)},
+        {"-1e999,1500", kScreen, QRect(-16777215, 100, 400, 300)},
+        {"1500,1e30,3000", kScreen, QRect(100, 16777215, 200, 300)},
+        {"1500,-1e30,3000", kScreen, QRect(100, -16777215, 200, 300)},
+        {"1500,1500,1e30,1500", kScreen, QRect(100, 100, 16777215, 100)},
+        {"0,0,251658225,251658225", kScreen, QRect(0, 0, 16777215, 16777215)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RestoredPlacement(c.value, kWindow, c.screen), c.expected)
@@ -121,32 +158,116 @@ TEST(RestoredPlacementTest, AppliesTheStoredNumbersOneAfterTheOther) {
     }
 }
 
-TEST(KeepReachableTest, OnlyAWindowOnNoScreenAtAllIsMovedToThePrimaryScreen) {
+TEST(FitToScreensTest, KeepsTheTitleStripOnAScreenAndTheSizeWhole) {
     const QRect left(-1920, 0, 1920, 1080);
     const QRect right(800, 0, 800, 600);
+    const QSize none(0, 0);
     struct Case {
+        const char* what;
         QRect window;
         QList<QRect> screens;
+        QSize minimum;
         QRect expected;
     };
     const Case cases[] = {
-        {QRect(-100, 20, 400, 300), {kScreen}, QRect(-100, 20, 400, 300)},
-        {QRect(-1000, 20, 400, 300), {kScreen}, QRect(200, 150, 400, 300)},
-        {QRect(799, 599, 400, 300), {kScreen}, QRect(799, 599, 400, 300)},  // one pixel shows
-        {QRect(800, 100, 200, 100), {kScreen}, QRect(300, 250, 200, 100)},
-        {QRect(100, 6000, 400, 300), {kScreen}, QRect(200, 150, 400, 300)},
-        {QRect(0, -300, 400, 300), {kScreen}, QRect(200, 150, 400, 300)},
-        {QRect(0, -299, 400, 300), {kScreen}, QRect(0, -299, 400, 300)},
-        // On a screen left of the primary one, negative positions are real places.
-        {QRect(-1500, 100, 400, 300), {kScreen, left}, QRect(-1500, 100, 400, 300)},
-        {QRect(-2500, 100, 400, 300), {kScreen, left}, QRect(200, 150, 400, 300)},
-        {QRect(800, 100, 200, 100), {kScreen, right}, QRect(800, 100, 200, 100)},
-        // Below the shorter screen of two: on neither.
-        {QRect(900, 700, 200, 100), {kScreen, right}, QRect(300, 250, 200, 100)},
-        {QRect(900, 700, 200, 100), {}, QRect(900, 700, 200, 100)},
+        {"partly off the left edge",
+         QRect(-100, 20, 400, 300),
+         {kScreen},
+         none,
+         QRect(-100, 20, 400, 300)},
+        {"entirely left of the screen",
+         QRect(-1000, 20, 400, 300),
+         {kScreen},
+         none,
+         QRect(200, 150, 400, 300)},
+        {"one pixel of the strip shows",
+         QRect(799, 599, 400, 300),
+         {kScreen},
+         none,
+         QRect(799, 599, 400, 300)},
+        {"right of the screen",
+         QRect(800, 100, 200, 100),
+         {kScreen},
+         none,
+         QRect(300, 250, 200, 100)},
+        {"far below", QRect(100, 6000, 400, 300), {kScreen}, none, QRect(200, 150, 400, 300)},
+        {"the strip just above the screen",
+         QRect(0, -40, 400, 300),
+         {kScreen},
+         none,
+         QRect(200, 150, 400, 300)},
+        {"the strip's last row on the screen",
+         QRect(0, -39, 400, 300),
+         {kScreen},
+         none,
+         QRect(0, -39, 400, 300)},
+        {"the body shows but the strip is above",
+         QRect(0, -100, 400, 300),
+         {kScreen},
+         none,
+         QRect(200, 150, 400, 300)},
+        {"the strip on a screen left of the primary",
+         QRect(-1500, 100, 400, 300),
+         {kScreen, left},
+         none,
+         QRect(-1500, 100, 400, 300)},
+        {"left of both screens",
+         QRect(-2500, 100, 400, 300),
+         {kScreen, left},
+         none,
+         QRect(200, 150, 400, 300)},
+        {"on the second screen",
+         QRect(800, 100, 200, 100),
+         {kScreen, right},
+         none,
+         QRect(800, 100, 200, 100)},
+        {"below the shorter screen of two",
+         QRect(900, 700, 200, 100),
+         {kScreen, right},
+         none,
+         QRect(300, 250, 200, 100)},
+        {"no screens known", QRect(900, 700, 200, 100), {}, none, QRect(900, 700, 200, 100)},
+        // The size: never larger than the screen the strip is on, never under the minimum.
+        {"larger than the screen",
+         QRect(0, 0, 16777215, 16777215),
+         {kScreen},
+         none,
+         QRect(0, 0, 800, 600)},
+        {"larger than the second screen",
+         QRect(900, 10, 1000, 1000),
+         {kScreen, right},
+         none,
+         QRect(900, 10, 800, 600)},
+        {"larger than the screen on the left",
+         QRect(-1900, 10, 2000, 2000),
+         {kScreen, left},
+         none,
+         QRect(-1900, 10, 1920, 1080)},
+        {"a pixel", QRect(100, 100, 1, 1), {kScreen}, QSize(476, 502), QRect(100, 100, 476, 502)},
+        {"under the minimum one way",
+         QRect(100, 100, 600, 10),
+         {kScreen},
+         QSize(476, 502),
+         QRect(100, 100, 600, 502)},
+        {"a minimum beyond the screen",
+         QRect(0, 0, 10, 10),
+         {kScreen},
+         QSize(900, 700),
+         QRect(0, 0, 800, 600)},
+        // Made narrower, the strip no longer reaches the screen: centred on the primary.
+        {"shrunk off the screen",
+         QRect(-1000, 0, 1200, 300),
+         {kScreen},
+         none,
+         QRect(0, 150, 800, 300)},
+        {"off every screen and too large",
+         QRect(5000, 5000, 2000, 50),
+         {kScreen, right},
+         none,
+         QRect(0, 275, 800, 50)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(KeepReachable(c.window, c.screens, kScreen), c.expected);
+        EXPECT_EQ(FitToScreens(c.window, 40, c.minimum, c.screens, kScreen), c.expected) << c.what;
     }
 }
 
@@ -168,6 +289,7 @@ TEST(IniPathTest, TheRealFileIsNamedAfterTheExecutableBesideIt) {
 // The offscreen platform's single screen (Qt 6.4 makes it 800x800, 12000 twips each way); the
 // expected rectangles below rely on it.
 const QRect kOffscreen(0, 0, 800, 800);
+constexpr int kTitle = 40;  // the title strip at the top of the window
 
 // A frameless window like the editor's, with the settings file in a folder of its own.
 class FormPosTest : public ::testing::Test {
@@ -182,7 +304,10 @@ class FormPosTest : public ::testing::Test {
         window_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         window_.setGeometry(kWindow);
     }
-    void TearDown() override { SetIniPathForTesting(QString()); }
+    void TearDown() override {
+        SetIniPathForTesting(QString());
+        SetPlatformPlacesWindowsForTesting(std::nullopt);
+    }
 
     QString File() const { return dir_.filePath(QStringLiteral("tsubu.ini")); }
 
@@ -198,7 +323,7 @@ class FormPosTest : public ::testing::Test {
 
 TEST_F(FormPosTest, FirstRunCentresTheWindowAndShutdownCreatesTheFile) {
     ASSERT_FALSE(QFile::exists(File()));
-    LoadFormPos(window_, "Main");
+    LoadFormPos(window_, "Main", kTitle);
     EXPECT_EQ(window_.frameGeometry(), QRect(200, 250, 400, 300));
     SaveFormPos(window_, "Main");
     EXPECT_EQ(FileContent(), QByteArray("[Windows]\nMain=3000,3750,6000,4500\n"));
@@ -223,12 +348,22 @@ TEST_F(FormPosTest, RestoresTheStoredPlacementAndKeepsTheWindowReachable) {
         {"1500,90000", QRect(200, 250, 400, 300)},  // far below the screen
         {"abc,1e3x,,", QRect(0, 67, 400, 300)},
         {"1500,1500,-3000,1500", QRect(100, 100, 400, 300)},  // stops at the negative width
+        // However far right, the left centres the window; the stored top still applies.
+        {"1000000000,1500", QRect(200, 100, 400, 300)},
+        {"1e999,1500,3000,1500", QRect(200, 100, 200, 100)},  // centred at the present size
+        // The body would show, but the strip that moves the window would not.
+        {"1500,-1500", QRect(200, 250, 400, 300)},
+        {"1500,-585", QRect(100, -39, 400, 300)},  // its last row shows
+        {"-1000000000,1500", QRect(200, 250, 400, 300)},
+        // No larger than the screen, whatever is stored.
+        {"0,0,251658225,251658225", QRect(0, 0, 800, 800)},
+        {"0,0,1e30,3000", QRect(0, 0, 800, 200)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         window_.setGeometry(kWindow);
         ASSERT_TRUE(SettingWrite("Windows", "Main", c.value));
-        LoadFormPos(window_, "Main");
+        LoadFormPos(window_, "Main", kTitle);
         EXPECT_EQ(window_.frameGeometry(), c.expected);
     }
 }
@@ -241,7 +376,7 @@ TEST_F(FormPosTest, AStoredPlacementComesBackInTheNextRun) {
     QWidget next;
     next.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     next.setGeometry(kWindow);
-    LoadFormPos(next, "Main");
+    LoadFormPos(next, "Main", kTitle);
     EXPECT_EQ(next.frameGeometry(), QRect(123, 45, 321, 210));
 }
 
@@ -251,6 +386,39 @@ TEST_F(FormPosTest, OtherKeysAndSectionsOfTheFileSurviveASave) {
     SaveFormPos(window_, "Main");
     EXPECT_EQ(FileContent(),
               QByteArray("[Windows]\nOther=1,2,3,4\nMain=150,300,6000,4500\n\n[Colors]\nLeft=0\n"));
+}
+
+// Where the platform keeps window positions to itself (Wayland), only the size is restored and
+// stored; the stored position stays as it was for the next run under a platform that has one.
+TEST_F(FormPosTest, WithoutPlacementOnlyTheSizeIsRestoredAndStored) {
+    SetPlatformPlacesWindowsForTesting(false);
+    ASSERT_TRUE(SettingWrite("Windows", "Main", "1500,3000,7500,7800"));
+    LoadFormPos(window_, "Main", kTitle);
+    EXPECT_EQ(window_.frameGeometry(), QRect(kWindow.topLeft(), QSize(500, 520)));
+
+    // Where Qt says the window is does not matter; its size does.
+    window_.setGeometry(0, 0, 480, 510);
+    SaveFormPos(window_, "Main");
+    EXPECT_EQ(SettingRead("Windows", "Main"), "1500,3000,7200,7650");
+
+    SetPlatformPlacesWindowsForTesting(true);
+    LoadFormPos(window_, "Main", kTitle);
+    EXPECT_EQ(window_.frameGeometry(), QRect(100, 200, 480, 510));
+}
+
+TEST_F(FormPosTest, WithoutPlacementAFirstRunStoresNoPosition) {
+    SetPlatformPlacesWindowsForTesting(false);
+    LoadFormPos(window_, "Main", kTitle);
+    EXPECT_EQ(window_.frameGeometry(), kWindow);
+    SaveFormPos(window_, "Main");
+    EXPECT_EQ(FileContent(), QByteArray("[Windows]\nMain=,,6000,4500\n"));
+}
+
+TEST_F(FormPosTest, OnlyWaylandKeepsPositionsToItself) {
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_TRUE(PlatformPlacesWindows());
+    SetPlatformPlacesWindowsForTesting(false);
+    EXPECT_FALSE(PlatformPlacesWindows());
 }
 
 // The offscreen platform maximises a window to the screen's available area, so this is a real

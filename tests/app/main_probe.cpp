@@ -1,0 +1,53 @@
+// The program's own main(), compiled in as TsubuMain, with a look at what it started: once its
+// event loop runs, the probe prints the platform, the document and the middle canvas pixel, one
+// "name=value" line each, and ends the run. startup_test.cpp runs it with real command lines.
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/mainwindow.h"
+#include "settings/ini.h"
+
+int TsubuMain(int argc, char** argv);
+
+namespace {
+
+void Print(const char* name, const QString& value) {
+    std::printf("%s=%s\n", name, value.toUtf8().constData());
+}
+
+void Report() {
+    Print("platform", QGuiApplication::platformName());
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (const auto* w = qobject_cast<app::FrmMain*>(top)) {
+            Print("TgtPath", w->TgtPath);
+            Print("TgtFile", w->TgtFile);
+            Print("pixel", QString::number(w->ed.picTarget.Point(16, 16), 16));
+        }
+    }
+    std::fflush(stdout);
+}
+
+// Waits for the event loop itself: start-up lets pending events run while it loads.
+void ReportOnceRunning() {
+    QTimer::singleShot(0, [] {
+        if (QThread::currentThread()->loopLevel() == 0) return ReportOnceRunning();
+        Report();
+        QCoreApplication::exit(0);
+    });
+}
+
+// Runs as the application object is made, before main() reads the settings.
+void Watch() {
+    settings::SetIniPathForTesting(qEnvironmentVariable("TSUBU_PROBE_INI"));
+    ReportOnceRunning();
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Watch)
+
+int main(int argc, char** argv) {
+    return TsubuMain(argc, argv);
+}
