@@ -13,10 +13,18 @@ SurfaceView::SurfaceView(editor::Surface& surface, int border, QWidget* parent)
     setFixedSize(surface.Width() + 2 * border, surface.Height() + 2 * border);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    surface_.SetRefreshListener([this] {
-        const QRect changed = surface_.TakeDirty();
-        if (!changed.isEmpty()) update(changed.translated(border_, border_));
+    surface_.SetRefreshListener([this] { ShowChanges(); });
+    // A change nobody refreshed still shows once the handler that made it returns: the
+    // repaint is queued behind it, so a whole stroke or repaint of the view is one update.
+    surface_.SetChangeListener([this] {
+        QMetaObject::invokeMethod(this, &SurfaceView::ShowChanges, Qt::QueuedConnection);
     });
+    surface_.TakeDirty();  // the first paint shows everything
+}
+
+void SurfaceView::ShowChanges() {
+    const QRect changed = surface_.TakeDirty();
+    if (!changed.isEmpty()) update(changed.translated(border_, border_));
 }
 
 void SurfaceView::paintEvent(QPaintEvent*) {

@@ -40,6 +40,8 @@ class SurfaceView : public QWidget {
 
   private:
     QPointF ToSurface(QPointF p) const { return p - QPointF(border_, border_); }
+    // Schedules the repaint of what changed since the last call.
+    void ShowChanges();
 
     editor::Surface& surface_;
     int border_;
