@@ -37,22 +37,35 @@ void SurfaceView::paintEvent(QPaintEvent*) {
     p.drawImage(border_, border_, surface_.Pixels());
 }
 
+// The frame is not part of the view, and the handlers know only the left, right and middle
+// buttons: a press anywhere else, or of another button, fires nothing, and neither do the moves
+// and the release of that button that follow it.
 void SurfaceView::mousePressEvent(QMouseEvent* e) {
-    if (!MouseDown) return;
+    const int button = PressButton(e);
     const QPointF p = ToSurface(e->position());
-    MouseDown(PressButton(e), ShiftMask(e->modifiers()), p.x(), p.y());
+    if (button == 0 || !OnSurface(p)) {
+        refused_ |= e->button();
+        return;
+    }
+    refused_ &= ~e->button();
+    if (MouseDown) MouseDown(button, ShiftMask(e->modifiers()), p.x(), p.y());
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
     if (!MouseMove) return;
     const QPointF p = ToSurface(e->position());
-    MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), p.x(), p.y());
+    MouseMove(ButtonMask(e->buttons() & ~refused_), ShiftMask(e->modifiers()), p.x(), p.y());
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
-    if (!MouseUp) return;
+    if (refused_ & e->button()) {
+        refused_ &= ~e->button();
+        return;
+    }
+    const int button = PressButton(e);
+    if (button == 0 || !MouseUp) return;
     const QPointF p = ToSurface(e->position());
-    MouseUp(PressButton(e), ShiftMask(e->modifiers()), p.x(), p.y());
+    MouseUp(button, ShiftMask(e->modifiers()), p.x(), p.y());
 }
 
 void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
