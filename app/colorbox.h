@@ -35,7 +35,8 @@ class ColorBox : public QWidget {
         QPainter(this).fillRect(rect(), QColor(editor::ToQRgb(back_)));
     }
     void mousePressEvent(QMouseEvent* e) override {
-        if (MouseDown) MouseDown(PressButton(e));
+        // Only the left, right and middle buttons exist for the handlers.
+        if (MouseDown && PressButton(e) != 0) MouseDown(PressButton(e));
     }
     void mouseMoveEvent(QMouseEvent*) override {
         if (MouseMove) MouseMove();

@@ -25,8 +25,9 @@ class ImageButton : public QLabel {
     std::function<void()> Click;
 
   protected:
+    // Only the left, right and middle buttons exist for the handlers; the others do nothing.
     void mousePressEvent(QMouseEvent* e) override {
-        if (MouseDown)
+        if (MouseDown && PressButton(e) != 0)
             MouseDown(PressButton(e), ShiftMask(e->modifiers()), e->position().x(),
                       e->position().y());
     }
@@ -36,7 +37,7 @@ class ImageButton : public QLabel {
                       e->position().y());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (MouseUp)
+        if (MouseUp && PressButton(e) != 0)
             MouseUp(PressButton(e), ShiftMask(e->modifiers()), e->position().x(),
                     e->position().y());
         if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))

@@ -466,6 +466,7 @@ void FrmMain::picTarget_DragDrop(double x, double y) {
 }
 // A release on the palette, x and y in twips; a release that picks no colour changes nothing.
 void FrmMain::picPalet_MouseUp(int button, int, double x, double y) {
+    if (button == 0) return;  // a button other than left, right and middle
     const std::optional<int> index =
         PaletteIndexAt(x, y, picPalet->ScaleWidth(), picPalet->ScaleHeight());
     if (!index) return;

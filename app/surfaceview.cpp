@@ -13,10 +13,18 @@ SurfaceView::SurfaceView(editor::Surface& surface, int border, QWidget* parent)
     setFixedSize(surface.Width() + 2 * border, surface.Height() + 2 * border);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    surface_.SetRefreshListener([this] {
-        const QRect changed = surface_.TakeDirty();
-        if (!changed.isEmpty()) update(changed.translated(border_, border_));
+    surface_.SetRefreshListener([this] { ShowChanges(); });
+    // A change nobody refreshed still shows once the handler that made it returns: the
+    // repaint is queued behind it, so a whole stroke or repaint of the view is one update.
+    surface_.SetChangeListener([this] {
+        QMetaObject::invokeMethod(this, &SurfaceView::ShowChanges, Qt::QueuedConnection);
     });
+    surface_.TakeDirty();  // the first paint shows everything
+}
+
+void SurfaceView::ShowChanges() {
+    const QRect changed = surface_.TakeDirty();
+    if (!changed.isEmpty()) update(changed.translated(border_, border_));
 }
 
 void SurfaceView::paintEvent(QPaintEvent*) {
@@ -29,22 +37,35 @@ void SurfaceView::paintEvent(QPaintEvent*) {
     p.drawImage(border_, border_, surface_.Pixels());
 }
 
+// The frame is not part of the view, and the handlers know only the left, right and middle
+// buttons: a press anywhere else, or of another button, fires nothing, and neither do the moves
+// and the release of that button that follow it.
 void SurfaceView::mousePressEvent(QMouseEvent* e) {
-    if (!MouseDown) return;
+    const int button = PressButton(e);
     const QPointF p = ToSurface(e->position());
-    MouseDown(PressButton(e), ShiftMask(e->modifiers()), p.x(), p.y());
+    if (button == 0 || !OnSurface(p)) {
+        refused_ |= e->button();
+        return;
+    }
+    refused_ &= ~e->button();
+    if (MouseDown) MouseDown(button, ShiftMask(e->modifiers()), p.x(), p.y());
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
     if (!MouseMove) return;
     const QPointF p = ToSurface(e->position());
-    MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), p.x(), p.y());
+    MouseMove(ButtonMask(e->buttons() & ~refused_), ShiftMask(e->modifiers()), p.x(), p.y());
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
-    if (!MouseUp) return;
+    if (refused_ & e->button()) {
+        refused_ &= ~e->button();
+        return;
+    }
+    const int button = PressButton(e);
+    if (button == 0 || !MouseUp) return;
     const QPointF p = ToSurface(e->position());
-    MouseUp(PressButton(e), ShiftMask(e->modifiers()), p.x(), p.y());
+    MouseUp(button, ShiftMask(e->modifiers()), p.x(), p.y());
 }
 
 void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {

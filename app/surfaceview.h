@@ -10,7 +10,8 @@ class QMimeData;
 namespace app {
 
 // Shows a surface at its own size, optionally inside a one-pixel frame, and passes the mouse on
-// in the surface's pixels.
+// in the surface's pixels. Presses on the frame and of buttons other than left, right and
+// middle are not passed on; a drag begun on the surface is followed wherever it goes.
 class SurfaceView : public QWidget {
     Q_OBJECT
   public:
@@ -40,9 +41,15 @@ class SurfaceView : public QWidget {
 
   private:
     QPointF ToSurface(QPointF p) const { return p - QPointF(border_, border_); }
+    bool OnSurface(QPointF p) const {
+        return p.x() >= 0 && p.y() >= 0 && p.x() < surface_.Width() && p.y() < surface_.Height();
+    }
+    // Schedules the repaint of what changed since the last call.
+    void ShowChanges();
 
     editor::Surface& surface_;
     int border_;
+    Qt::MouseButtons refused_;  // pressed where or as the handlers must not hear of it
 };
 
 }  // namespace app

@@ -22,6 +22,10 @@ namespace editor {
 // The retained image is opaque 32-bit RGB. `BackColor` and an optional background `Picture`
 // make up what `Cls` restores. Colours may be system-colour references; they are resolved
 // when drawn, and `Point` always answers RGB.
+//
+// Whoever shows the surface sees every change without being asked: the first change after it
+// last took the changed part (TakeDirty) calls the change listener, whatever made it (drawing,
+// Cls, BackColor, Picture, PaintPicture, a fill). `Refresh` only asks for the repaint at once.
 class Surface {
   public:
     enum class DrawMode { Copy = 13, Invert = 6 };
@@ -83,9 +87,12 @@ class Surface {
     // with the same edges restores every pixel.
     void DrawFocusRect(int left, int top, int right, int bottom);
 
-    // Ask whoever shows this surface to repaint it.
+    // Ask whoever shows this surface to repaint it now.
     void Refresh();
     void SetRefreshListener(std::function<void()> listener) { listener_ = std::move(listener); }
+    // Called at the first change after the last TakeDirty, in the middle of the drawing
+    // operation: the listener may only note that a repaint is due, not read the pixels.
+    void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
     // The part whose pixels changed since the last call (so a view repaints only that part).
     QRect TakeDirty();
 
@@ -98,6 +105,7 @@ class Surface {
     }
     QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + std::ptrdiff_t(y) * stride_); }
     void Touch(int x1, int x2, int y) {
+        if (dirty_x1_ > dirty_x2_ && changed_) changed_();
         dirty_x1_ = std::min(dirty_x1_, x1);
         dirty_x2_ = std::max(dirty_x2_, x2);
         dirty_y1_ = std::min(dirty_y1_, y);
@@ -114,6 +122,7 @@ class Surface {
     FillStyle fill_style_ = FillStyle::Transparent;
     ColorValue fill_color_ = RGB(0, 0, 0);
     std::function<void()> listener_;
+    std::function<void()> changed_;
     uchar* bits_ = nullptr;
     qsizetype stride_ = 0;
     int dirty_x1_ = INT32_MAX, dirty_x2_ = INT32_MIN, dirty_y1_ = INT32_MAX, dirty_y2_ = INT32_MIN;

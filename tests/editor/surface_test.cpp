@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/grid.h"
 
 using editor::ColorValue;
@@ -216,6 +218,91 @@ TEST(Surface, DirtyRectCoversExactlyThePixelsThatChanged) {
     s.SetDrawMode(Surface::DrawMode::Invert);
     s.Line(2, 2, 3, 2, 0);
     EXPECT_EQ(s.TakeDirty(), QRect(2, 2, 2, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Every way of changing the pixels, each as the user's operations use it.
+struct Change {
+    const char* name;
+    std::function<void(Surface&)> apply;
+};
+
+std::vector<Change> EveryChange() {
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    return {
+        {"PSet", [](Surface& s) { s.PSet(2, 3, K); }},
+        {"Line", [](Surface& s) { s.Line(0, 0, 5, 3, K); }},
+        {"Line B", [](Surface& s) { s.Line(1, 1, 4, 4, K, Surface::Box::Outline); }},
+        {"Line BF", [](Surface& s) { s.Line(1, 1, 4, 4, K, Surface::Box::Filled); }},
+        {"inverted Line",
+         [](Surface& s) {
+             s.SetDrawMode(Surface::DrawMode::Invert);
+             s.Line(0, 2, 7, 2, 0);
+         }},
+        {"Circle", [](Surface& s) { s.Circle(4, 4, 2, K); }},
+        {"filled Circle",
+         [](Surface& s) {
+             s.SetFillStyle(Surface::FillStyle::Solid);
+             s.SetFillColor(R);
+             s.Circle(4, 4, 2, K);
+         }},
+        {"PaintPicture", [red](Surface& s) { s.PaintPicture(red, 1, 1, 4, 4); }},
+        {"smooth PaintPicture",
+         [red](Surface& s) {
+             s.PaintPicture(red, 1, 1, 4, 4, 0, 0, -1, -1, Surface::Resampling::Smooth);
+         }},
+        {"FloodFill",
+         [](Surface& s) {
+             s.SetFillColor(B);
+             s.FloodFill(0, 0, W);
+         }},
+        {"DrawFocusRect", [](Surface& s) { s.DrawFocusRect(1, 1, 6, 6); }},
+        {"Cls", [](Surface& s) { s.Cls(); }},
+        {"SetBackColor", [](Surface& s) { s.SetBackColor(R); }},
+        {"SetPicture", [red](Surface& s) { s.SetPicture(red); }},
+        {"SetPicture empty", [](Surface& s) { s.SetPicture(QImage()); }},
+    };
+}
+
+TEST(Surface, EveryChangeTellsWhoeverShowsItWithoutARefresh) {
+    for (const Change& change : EveryChange()) {
+        Surface s(8, 8);
+        int calls = 0;
+        s.SetChangeListener([&] { ++calls; });
+        s.TakeDirty();
+        change.apply(s);
+        EXPECT_EQ(calls, 1) << change.name;
+        // Once told, further changes wait for the changed part to be taken.
+        s.PSet(0, 7, K);
+        s.PSet(7, 0, R);
+        EXPECT_EQ(calls, 1) << change.name;
+        EXPECT_EQ(s.TakeDirty(), QRect(0, 0, 8, 8)) << change.name;
+        change.apply(s);
+        s.PSet(7, 7, K);
+        EXPECT_EQ(calls, 2) << change.name << ": told again after the changes were taken";
+    }
+}
+
+TEST(Surface, WhatChangesNoPixelTellsNobody) {
+    const std::vector<Change> unchanged{
+        {"PSet of the colour there", [](Surface& s) { s.PSet(1, 1, W); }},
+        {"PSet outside", [](Surface& s) { s.PSet(-1, 9, K); }},
+        {"Line outside", [](Surface& s) { s.Line(-5, -1, 20, -1, K); }},
+        {"FloodFill of another colour", [](Surface& s) { s.FloodFill(0, 0, K); }},
+        {"Refresh", [](Surface& s) { s.Refresh(); }},
+    };
+    for (const Change& change : unchanged) {
+        Surface s(8, 8);
+        int calls = 0;
+        s.SetChangeListener([&] { ++calls; });
+        s.TakeDirty();
+        change.apply(s);
+        EXPECT_EQ(calls, 0) << change.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the editor's first frame in an XWD screenshot of its window (stdlib only)."""
+"""Checks an XWD screenshot of the editor's window (stdlib only): the first frame, or with
+--line C1 R1 C2 R2 a black line drawn from canvas pixel (C1,R1) to (C2,R2)."""
 import struct
 import sys
 
@@ -24,6 +25,48 @@ def read_xwd(path):
     return width, height, rgb
 
 
+GRID, WHITE, BLACK, BACK = (240, 240, 240), (255, 255, 255), (0, 0, 0), (255, 224, 192)
+VIEW_X, VIEW_Y = 17, 53  # edit view drawing area: the view at (16,52) inside its 1-pixel frame
+CANVAS_X, CANVAS_Y = 426, 64  # the actual-size canvas
+
+
+def check_first_frame(width, rgb, expect):
+    ox, oy = VIEW_X, VIEW_Y
+    for i in range(32):
+        expect(ox + 12 * i, oy + 5, GRID, "vertical grid line")
+        expect(ox + 5, oy + 12 * i, GRID, "horizontal grid line")
+        expect(ox + 12 * i + 6, oy + 12 * i + 6, WHITE, "cell")
+    expect(ox + 383, oy + 100, WHITE, "no grid line at the right edge")
+    expect(ox + 100, oy + 383, WHITE, "no grid line at the bottom edge")
+    for x, y in [(426, 64), (457, 64), (426, 95), (457, 95), (440, 80)]:
+        expect(x, y, WHITE, "canvas")
+    expect(424, 80, BACK, "window background left of the canvas")
+    expect(459, 80, BACK, "window background right of the canvas")
+    expect(width - 60, 20, (0, 128, 128), "title strip between the menu and close buttons")
+    expect(9, 5, (0, 160, 160), "highlight behind the pencil button")
+    return "first frame"
+
+
+def check_line(rgb, expect, c1, r1, c2, r2):
+    """A black line from canvas pixel (c1,r1) to (c2,r2) on a white canvas, both ends included:
+    the canvas shows it, and every edit-view cell shows its canvas pixel."""
+    black = 0
+    for r in range(32):
+        for c in range(32):
+            shown = rgb(CANVAS_X + c, CANVAS_Y + r)
+            expect(VIEW_X + 12 * c + 6, VIEW_Y + 12 * r + 6, shown, f"view cell ({c},{r})")
+            if shown == BLACK:
+                black += 1
+            elif shown != WHITE:
+                expect(CANVAS_X + c, CANVAS_Y + r, WHITE, "canvas off the line")
+    expect(CANVAS_X + c1, CANVAS_Y + r1, BLACK, "canvas at the line's start")
+    expect(CANVAS_X + c2, CANVAS_Y + r2, BLACK, "canvas at the line's end")
+    want = max(abs(c2 - c1), abs(r2 - r1)) + 1
+    if black != want:
+        expect.failures.append(f"canvas shows {black} black pixels, the line has {want}")
+    return "line"
+
+
 def main():
     width, height, rgb = read_xwd(sys.argv[1])
     failures = []
@@ -33,24 +76,15 @@ def main():
         if got != want:
             failures.append(f"{what} at ({x},{y}): {got}, want {want}")
 
-    grid, white, back = (240, 240, 240), (255, 255, 255), (255, 224, 192)
-    ox, oy = 17, 53  # edit view drawing area: the view at (16,52) inside its 1-pixel frame
-    for i in range(32):
-        expect(ox + 12 * i, oy + 5, grid, "vertical grid line")
-        expect(ox + 5, oy + 12 * i, grid, "horizontal grid line")
-        expect(ox + 12 * i + 6, oy + 12 * i + 6, white, "cell")
-    expect(ox + 383, oy + 100, white, "no grid line at the right edge")
-    expect(ox + 100, oy + 383, white, "no grid line at the bottom edge")
-    for x, y in [(426, 64), (457, 64), (426, 95), (457, 95), (440, 80)]:
-        expect(x, y, white, "canvas")
-    expect(424, 80, back, "window background left of the canvas")
-    expect(459, 80, back, "window background right of the canvas")
-    expect(width - 60, 20, (0, 128, 128), "title strip between the menu and close buttons")
-    expect(9, 5, (0, 160, 160), "highlight behind the pencil button")
+    expect.failures = failures
+    if len(sys.argv) == 7 and sys.argv[2] == "--line":
+        what = check_line(rgb, expect, *map(int, sys.argv[3:7]))
+    else:
+        what = check_first_frame(width, rgb, expect)
     if failures:
-        print("FAIL:\n  " + "\n  ".join(failures))
+        print(f"FAIL ({what}):\n  " + "\n  ".join(failures[:20]))
         sys.exit(1)
-    print(f"first frame {width}x{height} as expected")
+    print(f"{what} {width}x{height} as expected")
 
 
 main()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real editor in a virtual X server, checks its first frame on a screenshot, then
-# closes it with Esc and expects a clean exit.
+# Starts the real editor in a virtual X server, checks its first frame on a screenshot, draws
+# a line with the real pointer and checks the canvas on a second screenshot, then closes it
+# with Esc (answering No to the question about the change) and expects a clean exit.
 set -euo pipefail
 binary=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -30,19 +31,49 @@ app_pid=$!
 win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)
 [ -n "$win" ] || { echo "FAIL: no window"; exit 1; }
 
-# Wait until two screenshots in a row agree: the first frame is complete.
-prev=""
-for _ in $(seq 50); do
-  sleep 0.2
-  xwd -silent -id "$win" >"$work/shot.xwd"
-  sum=$(md5sum <"$work/shot.xwd")
-  [ "$sum" = "$prev" ] && break
-  prev=$sum
-done
+# Takes a screenshot of the window once two in a row agree: the frame is complete.
+settled_shot() {
+  local prev="" sum
+  for _ in $(seq 50); do
+    sleep 0.2
+    xwd -silent -id "$win" >"$work/shot.xwd"
+    sum=$(md5sum <"$work/shot.xwd")
+    [ "$sum" = "$prev" ] && return
+    prev=$sum
+  done
+}
+settled_shot
 python3 "$here/check_frame.py" "$work/shot.xwd"
+
+# One line with the real pointer: choose the line tool, press in cell (2,3), drag to cell
+# (20,12) and release. The canvas must show the line, as the edit view does.
+view_x=17 view_y=53  # the edit view's drawing area in the window
+cell() { echo $((view_x + 12 * $1 + 6)) $((view_y + 12 * $2 + 6)); }
+xdotool mousemove --window "$win" $((8 + 32 * 3 + 16)) 20 click 1
+xdotool mousemove --window "$win" $(cell 2 3) mousedown 1
+for c in 5 9 14 20; do
+  xdotool mousemove --window "$win" $(cell "$c" $((3 + (c - 2) / 2)))
+  sleep 0.05
+done
+xdotool mousemove --window "$win" $(cell 20 12)
+sleep 0.05
+xdotool mouseup 1
+settled_shot
+python3 "$here/check_frame.py" "$work/shot.xwd" --line 2 3 20 12
 
 xdotool windowfocus --sync "$win" || true
 xdotool key --clearmodifiers Escape
+# The line is an unsaved change: the editor asks whether to save it. Answer No with its
+# mnemonic key.
+box=""
+for _ in $(seq 100); do
+  box=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$win" | head -n 1 || true)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || { echo "FAIL: no question about the change"; exit 1; }
+xdotool windowfocus --sync "$box" || true
+xdotool key --clearmodifiers n
 status=0
 for _ in $(seq 100); do
   kill -0 "$app_pid" 2>/dev/null || break
@@ -52,4 +83,4 @@ if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: Esc did not close the editor
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
-echo "smoke: 1 passed, 0 failed"
+echo "smoke: 2 passed, 0 failed"
