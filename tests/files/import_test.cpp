@@ -741,8 +741,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, BudgetTest, ::testing::Range<std::size_t>(0, Budg
 
 // ---- Colours and layouts of bitmaps --------------------------------------------------------
 
-// A palette picture shrunk to the canvas keeps its colours: each 2x2 block of the picture
-// becomes one canvas pixel of exactly its colour, as it does for a 32-bit picture.
+// A palette picture shrunk to the canvas lands exactly as the same picture stored with 24 bits
+// a pixel: a fine pattern of its colours on the left (blended by the shrinking), one colour on
+// the right, which keeps that colour exactly. 60x45 shrinks by 32/60, so source and canvas
+// pixels do not line up.
 struct PaletteRow {
     const char* name;
     int bits;  // 1, 4 or 8 for a bitmap; 0 for a GIF
@@ -754,17 +756,21 @@ class PaletteTest : public ImportTest, public ::testing::WithParamInterface<Pale
 TEST_P(PaletteTest, ShrunkPalettePictureKeepsItsColours) {
     const PaletteRow& row = GetParam();
     const int n = int(row.palette.size());
-    auto colour = [&](int bx, int by) { return row.palette[std::size_t((bx * 7 + by * 3) % n)]; };
-    QImage picture(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, colour(x / 2, y / 2));
+    const QRgb solid = row.palette.back();
+    QImage picture(60, 45, QImage::Format_RGB32);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, x >= 30 ? solid : row.palette[std::size_t((x * 7 + y * 3) % n)]);
     const QString name = row.bits == 0 ? Write(QStringLiteral("p.gif"), GifBytes(picture))
                                        : Write(QStringLiteral("p.bmp"),
                                                BmpFile(picture, row.bits, 40, false, row.palette));
+    ASSERT_TRUE(Load(Write(QStringLiteral("twin.bmp"), BmpFile(picture, 24, 40, false))));
+    const QImage twin = ed.picTarget.Image();
+    ed.picTarget.Cls();
     ASSERT_TRUE(Load(name));
+    EXPECT_EQ(Pixel(24, 16), editor::FromQRgb(solid));
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour(x, y))) << x << "," << y;
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(ed.picTarget.Image().pixel(x, y), twin.pixel(x, y));
 }
 
 std::vector<QRgb> Palette(int n) {
