@@ -97,7 +97,7 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
     const std::optional<DeclaredSize> declared = CheckWholePicture(kind, file, error);
     if (!declared) return std::nullopt;
     if (!WithinBudget(declared->width, declared->height, pixelBudget)) {
-        Fail(error, QStringLiteral("%1x%2 pixels is more than a picture may have")
+        Fail(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
                         .arg(declared->width)
                         .arg(declared->height));
         return std::nullopt;
@@ -113,9 +113,14 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
 
     ImportedPicture picture;
     if (kind == u"jpg") {
+        // The decoder's own reading of the frame header must agree with the budget too.
         const QSize size = reader.size();
-        if (!WithinBudget(size.width(), size.height(), pixelBudget)) {
+        if (!size.isValid() || size.isEmpty()) {
             Fail(error, reader.errorString());
+            return std::nullopt;
+        }
+        if (!WithinBudget(size.width(), size.height(), pixelBudget)) {
+            Fail(error, QStringLiteral("more pixels than a picture may have"));
             return std::nullopt;
         }
         const int longest = std::max(size.width(), size.height());
@@ -138,8 +143,8 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
     return picture;
 }
 
-// Smooth scaling mixes colours only in 32-bit images: an indexed one would be scaled through
-// its palette indices.
+// Smoothly scaled, an indexed image stays indexed: its blended colours are forced back into a
+// palette, and a 1-bit one is dithered to black and white.
 QImage TrueColour(const QImage& image) {
     switch (image.format()) {
         case QImage::Format_RGB32:
@@ -198,13 +203,15 @@ void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
         const int fitH = std::max(1, int(std::lround(height)));
         if (source.width() > fitW || source.height() > fitH)
             source = source.scaled(fitW, fitH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        // Thinner than a pixel, the picture would cover no pixel's centre and draw nothing.
+        // Thinner than a pixel, the picture would cover no pixel's centre and draw nothing. It
+        // takes the one row or column its middle falls in: the fit centres a picture across
+        // its short side, so that is the canvas's middle.
         if (width < 1) {
-            left = std::clamp(std::floor(left + width / 2), 0.0, dest - 1);
+            left = std::floor(dest / 2);
             width = 1;
         }
         if (height < 1) {
-            top = std::clamp(std::floor(top + height / 2), 0.0, dest - 1);
+            top = std::floor(dest / 2);
             height = 1;
         }
         canvas.PaintPicture(source, left, top, width, height, 0, 0, source.width(), source.height(),

@@ -27,15 +27,16 @@ constexpr int kJpegDecodeSide = 128;
 // The most pixels a bitmap, JPEG or GIF may declare; a larger one is refused before it is
 // decoded. Decoders size their buffers by the declared size, whatever the file really holds: a
 // progressive JPEG keeps every coefficient until its last scan (3 to 6 bytes a pixel), so a file
-// of a few hundred bytes claiming 30000x30000 would take gigabytes. 160 megapixels is above
-// a 12000x12000 photo (144) and the largest camera sensors (about 151); at this size a
-// progressive JPEG still needs up to about 1 GB. Icons have their own limit of 256x256.
+// of a few hundred bytes claiming 30000x30000 would take 2.7 GB. 160 megapixels is above a
+// 12000x12000 photo (144) and the largest camera sensors (about 151); a progressive JPEG of
+// that size still takes about 0.5 GB (1 GB without colour subsampling) while it decodes.
+// Icons have their own limit of 256x256.
 constexpr qint64 kPixelBudget = 160'000'000;
 
-// The largest picture file that is read, in bytes: above any real picture (a 160-megapixel
-// JPEG of the best quality is well under 200 MB, and Qt does not decode a bitmap over 128 MB),
-// so that a wrong file is never read without end. Only regular files are read at all: a FIFO
-// or a device would block the program or never end.
+// The largest picture file that is read, in bytes: above any real picture (a camera's
+// 150-megapixel JPEG is under 100 MB, and Qt decodes no bitmap over its 128 MB allocation
+// limit), so that a wrong file is never read without end. Only regular files are read at all: a
+// FIFO or a device would block the program or never end.
 constexpr qint64 kMaxPictureFileSize = qint64(256) * 1024 * 1024;
 
 // The notice for a refused or unreadable file: TgtFile followed by " ロードできません。".
@@ -58,7 +59,8 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
 // 32x32 by the source-square rule (W >= H: a square of side W from (0, -(W-H)/2); else side H
 // from (-(H-W)/2, 0)), offsets unrounded; the bands outside the picture keep what the canvas
 // had there. A picture fitted thinner than one pixel fills the one row or column in which its
-// middle lies, so that it does not vanish. A palette picture is turned into 32-bit colour first.
+// middle lies (16), so that it does not vanish. A palette picture is turned into 32-bit colour
+// before it is scaled.
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture);
 
 // DecodeImageFile, then PlaceImage on success. False, with nothing changed, on failure.
