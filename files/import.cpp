@@ -1,10 +1,16 @@
 #include "files/import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "editor/editview.h"
 #include "files/icoreader.h"
@@ -33,37 +39,71 @@ QImage HardAlpha(const QImage& icon) {
     return out;
 }
 
-// The file's bytes, mapped when possible so that a large photo is not copied.
+// The file's bytes, mapped when possible so that a large photo is not copied. Only a regular
+// file of at most kMaxPictureFileSize bytes is read: it is opened without blocking and then
+// asked what it is, so that a FIFO or a device is refused before anything waits on it.
 class FileBytes {
   public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
     bool Open(const QString& path, QString* error) {
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::ReadOnly)) return Fail(error, file_.errorString());
-        const qint64 size = file_.size();
+        fd_ = ::open(QFile::encodeName(path).constData(),
+                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        struct stat status;
+        if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
+            return Fail(error, QStringLiteral("not a regular file"));
+        if (status.st_size > kMaxPictureFileSize)
+            return Fail(error, QStringLiteral("larger than any picture"));
+        if (!file_.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return Fail(error, file_.errorString());
+        const qint64 size = status.st_size;
         if (size > 0) {
             if (const uchar* p = file_.map(0, size)) {
                 bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(p), size);
                 return true;
             }
         }
-        bytes_ = file_.readAll();
-        if (file_.error() != QFileDevice::NoError) return Fail(error, file_.errorString());
-        return true;
+        // Not mapped, or a kernel file that reports no size: read in pieces, still within the cap.
+        constexpr qint64 kPiece = 1 << 16;
+        while (true) {
+            const QByteArray piece = file_.read(kPiece);
+            if (file_.error() != QFileDevice::NoError) return Fail(error, file_.errorString());
+            if (piece.isEmpty()) return true;
+            bytes_ += piece;
+            if (bytes_.size() > kMaxPictureFileSize)
+                return Fail(error, QStringLiteral("larger than any picture"));
+        }
     }
     const QByteArray& Bytes() const { return bytes_; }
 
   private:
-    QFile file_;  // declared first: the mapping must outlive the bytes that point into it
+    int fd_ = -1;
+    QFile file_;  // declared before the bytes: the mapping must outlive them
     QByteArray bytes_;
 };
 
-std::optional<ImportedPicture> DecodePicture(const QString& kind, const QString& path,
-                                             QString* error) {
-    FileBytes file;
-    if (!file.Open(path, error)) return std::nullopt;
-    if (!IsWholePicture(kind, file.Bytes(), error)) return std::nullopt;
+bool WithinBudget(qint64 width, qint64 height, qint64 budget) {
+    return width > 0 && height > 0 && width <= budget / height;
+}
 
-    QByteArray bytes = file.Bytes();
+std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArray& file,
+                                             qint64 pixelBudget, QString* error) {
+    const std::optional<DeclaredSize> declared = CheckWholePicture(kind, file, error);
+    if (!declared) return std::nullopt;
+    if (!WithinBudget(declared->width, declared->height, pixelBudget)) {
+        Fail(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
+                        .arg(declared->width)
+                        .arg(declared->height));
+        return std::nullopt;
+    }
+
+    QByteArray bytes = file;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of the file's own kind: a PNG named .bmp is not a bitmap.
@@ -71,26 +111,50 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QString&
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
 
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        Fail(error, reader.errorString());
-        return std::nullopt;
-    }
-    const int longest = std::max(size.width(), size.height());
-    if (kind == u"jpg" && longest > kJpegDecodeSide) {
-        // The JPEG decoder scales by 1/2, 1/4 or 1/8 while decoding, so a 24-megapixel photo
-        // never exists at full size (nor meets the reader's allocation limit).
-        const double k = double(kJpegDecodeSide) / longest;
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * k))),
-                                   std::max(1, int(std::lround(size.height() * k)))));
-    }
     ImportedPicture picture;
-    picture.size = size;
+    if (kind == u"jpg") {
+        // The decoder's own reading of the frame header must agree with the budget too.
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty()) {
+            Fail(error, reader.errorString());
+            return std::nullopt;
+        }
+        if (!WithinBudget(size.width(), size.height(), pixelBudget)) {
+            Fail(error, QStringLiteral("more pixels than a picture may have"));
+            return std::nullopt;
+        }
+        const int longest = std::max(size.width(), size.height());
+        if (longest > kJpegDecodeSide) {
+            // The JPEG decoder scales by 1/2, 1/4 or 1/8 while decoding, so a 24-megapixel
+            // photo never exists at full size (nor meets the reader's allocation limit).
+            const double k = double(kJpegDecodeSide) / longest;
+            reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * k))),
+                                       std::max(1, int(std::lround(size.height() * k)))));
+        }
+        picture.size = size;
+    }
     if (!reader.read(&picture.image) || picture.image.isNull()) {
         Fail(error, reader.errorString());
         return std::nullopt;
     }
+    // Bitmaps and GIFs are decoded whole. Their size is taken from the image rather than the
+    // reader, which gives a top-down bitmap's height as negative.
+    if (kind != u"jpg") picture.size = picture.image.size();
     return picture;
+}
+
+// Smoothly scaled, an indexed image stays indexed: its blended colours are forced back into a
+// palette, and a 1-bit one is dithered to black and white.
+QImage TrueColour(const QImage& image) {
+    switch (image.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return image;
+        default:
+            return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                 : QImage::Format_RGB32);
+    }
 }
 
 }  // namespace
@@ -100,21 +164,24 @@ QString LoadFailureText(const QString& TgtFile) {
 }
 
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
-                                               QString* error) {
+                                               QString* error, qint64 pixelBudget) {
     if (TgtFile.isEmpty()) {
         Fail(error, QStringLiteral("no file name"));
         return std::nullopt;
     }
     const QString kind = ImageKind(TgtFile);
-    const QString path = JoinPath(TgtPath, TgtFile);
+    if (kind != u"ico" && kind != u"jpg" && kind != u"gif" && kind != u"bmp") {
+        Fail(error, QStringLiteral("not a kind of picture that can be loaded"));
+        return std::nullopt;
+    }
+    FileBytes file;
+    if (!file.Open(JoinPath(TgtPath, TgtFile), error)) return std::nullopt;
     if (kind == u"ico") {
-        std::optional<QImage> icon = ReadIconFile(path, error);
+        std::optional<QImage> icon = ReadIcon(file.Bytes(), error);
         if (!icon) return std::nullopt;
         return ImportedPicture{true, HardAlpha(*icon), icon->size()};
     }
-    if (kind == u"jpg" || kind == u"gif" || kind == u"bmp") return DecodePicture(kind, path, error);
-    Fail(error, QStringLiteral("not a kind of picture that can be loaded"));
-    return std::nullopt;
+    return DecodePicture(kind, file.Bytes(), pixelBudget, error);
 }
 
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
@@ -124,22 +191,30 @@ void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
         canvas.SetPicture(picture.image);
     } else {
         const double w = picture.size.width(), h = picture.size.height();
-        const double side = std::max(w, h);
-        const double sx = w >= h ? 0 : -(h - w) / 2, sy = w >= h ? -(w - h) / 2 : 0;
-        const double dest = editor::kCanvasSize;
-        QImage source = picture.image;
+        const double dest = editor::kCanvasSize, k = dest / std::max(w, h);
+        // Where the source-square rule puts the picture on the canvas.
+        double left = w >= h ? 0 : (h - w) / 2 * k, top = w >= h ? (w - h) / 2 * k : 0;
+        double width = w * k, height = h * k;
+        QImage source = TrueColour(picture.image);
         // Shrinking: average down to the picture's size on the canvas first. The painter's
         // smooth mode is bilinear, which would only sample a few pixels of a large picture and
         // alias; QImage's smooth scaling averages every pixel it covers.
-        const int fitW = std::max(1, int(std::lround(w * dest / side)));
-        const int fitH = std::max(1, int(std::lround(h * dest / side)));
+        const int fitW = std::max(1, int(std::lround(width)));
+        const int fitH = std::max(1, int(std::lround(height)));
         if (source.width() > fitW || source.height() > fitH)
             source = source.scaled(fitW, fitH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        // The source square in the pixels of the image at hand. The image may have been cut to
-        // whole pixels on the way, so each axis has its own factor; the picture still lands
-        // exactly where its own size puts it.
-        const double kx = source.width() / w, ky = source.height() / h;
-        canvas.PaintPicture(source, 0, 0, dest, dest, sx * kx, sy * ky, side * kx, side * ky,
+        // Thinner than a pixel, the picture would cover no pixel's centre and draw nothing. It
+        // takes the one row or column its middle falls in: the fit centres a picture across
+        // its short side, so that is the canvas's middle.
+        if (width < 1) {
+            left = std::floor(dest / 2);
+            width = 1;
+        }
+        if (height < 1) {
+            top = std::floor(dest / 2);
+            height = 1;
+        }
+        canvas.PaintPicture(source, left, top, width, height, 0, 0, source.width(), source.height(),
                             editor::Surface::Resampling::Smooth);
     }
     editor::RedrawEdit(ed);

@@ -24,23 +24,43 @@ struct ImportedPicture {
 // averages several source pixels into each canvas pixel.
 constexpr int kJpegDecodeSide = 128;
 
+// The most pixels a bitmap, JPEG or GIF may declare; a larger one is refused before it is
+// decoded. Decoders size their buffers by the declared size, whatever the file really holds: a
+// progressive JPEG keeps every coefficient until its last scan (3 to 6 bytes a pixel), so a file
+// of a few hundred bytes claiming 30000x30000 would take 2.7 GB. 160 megapixels is above a
+// 12000x12000 photo (144) and the largest camera sensors (about 151); a progressive JPEG of
+// that size still takes about 0.5 GB (1 GB without colour subsampling) while it decodes.
+// Icons have their own limit of 256x256.
+constexpr qint64 kPixelBudget = 160'000'000;
+
+// The largest picture file that is read, in bytes: above any real picture (a camera's
+// 150-megapixel JPEG is under 100 MB, and Qt decodes no bitmap over its 128 MB allocation
+// limit), so that a wrong file is never read without end. Only regular files are read at all: a
+// FIFO or a device would block the program or never end.
+constexpr qint64 kMaxPictureFileSize = qint64(256) * 1024 * 1024;
+
 // The notice for a refused or unreadable file: TgtFile followed by " ロードできません。".
 QString LoadFailureText(const QString& TgtFile);
 
 // Reads TgtPath + "/" + TgtFile by its kind (ImageKind(TgtFile)): "ico" with our icon reader,
 // "jpg", "gif" and "bmp" with Qt's decoder of exactly that format, a JPEG larger than
 // kJpegDecodeSide decoded at reduced size. An empty TgtFile, any other kind, a missing,
-// cut-off or damaged file, one whose content is of another kind, and one too large for the
-// decoder's memory limit give std::nullopt and, when asked, a short English reason.
+// cut-off or damaged file, one whose content is of another kind, anything but a regular file,
+// a file over kMaxPictureFileSize, a picture that declares more than pixelBudget pixels, and
+// one too large for the decoder's memory limit give std::nullopt and, when asked, a short
+// English reason.
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
-                                               QString* error = nullptr);
+                                               QString* error = nullptr,
+                                               qint64 pixelBudget = kPixelBudget);
 
 // Puts a decoded picture on the canvas, then repaints the edit view and shows the canvas.
 // An icon: the canvas's BackColor := TransColor and its background Picture := the icon, at the
 // top-left at its own size, so a later Cls shows both again. A picture: fitted whole into
 // 32x32 by the source-square rule (W >= H: a square of side W from (0, -(W-H)/2); else side H
 // from (-(H-W)/2, 0)), offsets unrounded; the bands outside the picture keep what the canvas
-// had there.
+// had there. A picture fitted thinner than one pixel fills the one row or column in which its
+// middle lies (16), so that it does not vanish. A palette picture is turned into 32-bit colour
+// before it is scaled.
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture);
 
 // DecodeImageFile, then PlaceImage on success. False, with nothing changed, on failure.

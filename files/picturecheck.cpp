@@ -1,7 +1,9 @@
 #include "files/picturecheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace files {
 
@@ -32,35 +34,49 @@ class View {
     qint64 size_;
 };
 
-bool Fail(QString* error, const char* reason) {
+std::optional<DeclaredSize> Fail(QString* error, const char* reason) {
     if (error) *error = QString::fromLatin1(reason);
-    return false;
+    return std::nullopt;
+}
+
+bool IsFrameHeader(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 // Markers from SOI to EOI. Entropy-coded data cannot contain a marker (0xFF is stuffed as
 // FF 00), so a scan ends at the first FF that is not followed by 00, a restart marker or fill.
-bool WholeJpeg(const View& v, QString* error) {
+// Bytes between segments that are no marker are skipped, as the decoder skips them (with a
+// warning): many cameras and editors leave some there.
+std::optional<DeclaredSize> WholeJpeg(const View& v, QString* error) {
     if (!v.Has(0, 2) || v.U8(0) != 0xFF || v.U8(1) != 0xD8) return Fail(error, "not a JPEG file");
     qint64 at = 2;
     bool scanned = false;
+    std::optional<DeclaredSize> frame;
     while (true) {
-        if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
-        if (v.U8(at) != 0xFF) return Fail(error, "the JPEG file is damaged");
+        while (v.Has(at, 1) && v.U8(at) != 0xFF) ++at;          // stray bytes
         while (v.Has(at + 1, 1) && v.U8(at + 1) == 0xFF) ++at;  // fill bytes
         if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
         const std::uint8_t marker = v.U8(at + 1);
         at += 2;
         if (marker == 0xD9) {
             if (!scanned) return Fail(error, "the JPEG file has no image data");
-            return true;
+            return frame;
         }
+        if (marker == 0x00) continue;  // a stuffed FF among the stray bytes
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
         if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
         const qint64 length = v.U16BigEndian(at);
         if (length < 2) return Fail(error, "the JPEG file is damaged");
         if (!v.Has(at, length)) return Fail(error, "the JPEG file is cut off");
+        if (IsFrameHeader(marker) && !frame) {
+            if (length < 8) return Fail(error, "the JPEG file is damaged");
+            frame = DeclaredSize{v.U16BigEndian(at + 5), v.U16BigEndian(at + 3)};
+            // A height of 0 would be given later by a DNL marker, which the decoder refuses.
+            if (frame->Pixels() == 0) return Fail(error, "the JPEG file declares no size");
+        }
         at += length;
         if (marker != 0xDA) continue;
+        if (!frame) return Fail(error, "the JPEG file has image data before its frame header");
         scanned = true;
         while (true) {
             if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
@@ -90,11 +106,61 @@ bool SkipSubBlocks(const View& v, qint64& at) {
     }
 }
 
+// How many pixels the LZW codes in the sub-blocks from `at` to `end` give, counted as the
+// decoder counts them, stopping at the end code or once `wanted` is reached. Only the length of
+// each table entry's string is kept: the pixels themselves do not matter here.
+qint64 LzwPixels(const View& v, qint64 at, qint64 end, int codeSize, qint64 wanted) {
+    constexpr int kMaxCodes = 4096;
+    std::vector<qint64> length(kMaxCodes, 0);
+    const int clear = 1 << codeSize, stop = clear + 1;
+    for (int i = 0; i < clear; ++i) length[std::size_t(i)] = 1;
+    int width = codeSize + 1, next = stop + 1, previous = -1;
+    std::uint32_t bits = 0;
+    int count = 0;
+    qint64 pixels = 0;
+    while (at < end) {
+        const qint64 blockEnd = at + 1 + v.U8(at);
+        for (++at; at < blockEnd; ++at) {
+            bits |= std::uint32_t(v.U8(at)) << count;
+            count += 8;
+            while (count >= width) {
+                const int code = int(bits & ((1u << width) - 1));
+                bits >>= width;
+                count -= width;
+                if (code == clear) {
+                    width = codeSize + 1;
+                    next = stop + 1;
+                    previous = -1;
+                    continue;
+                }
+                if (code == stop) return pixels;
+                if (previous < 0) {
+                    pixels += 1;
+                } else {
+                    // A code not yet in the table is the previous string and its first pixel.
+                    const qint64 previousLength = length[std::size_t(previous)];
+                    pixels += code < next ? length[std::size_t(code)] : previousLength + 1;
+                    if (next < kMaxCodes) {
+                        length[std::size_t(next)] = previousLength + 1;
+                        if (++next >= 1 << width && width < 12) ++width;
+                    }
+                }
+                previous = code;
+                if (pixels >= wanted) return pixels;
+            }
+        }
+    }
+    return pixels;
+}
+
 // Header, colour tables and blocks up to the end of the first image's data. The trailer is
-// not required: the picture shown is the first image, and many writers leave it off.
-bool WholeGif(const View& v, QString* error) {
+// not required: the picture shown is the first image, and many writers leave it off. Some also
+// leave off the empty sub-block that closes the image data; such an image is whole when its
+// codes give every pixel.
+std::optional<DeclaredSize> WholeGif(const View& v, QString* error) {
     if (!v.Has(0, 13) || v.U8(0) != 'G' || v.U8(1) != 'I' || v.U8(2) != 'F')
         return Fail(error, "not a GIF file");
+    DeclaredSize size{v.U16(6), v.U16(8)};
     const std::uint8_t screenFlags = v.U8(10);
     qint64 at = 13;
     if (screenFlags & 0x80) at += 3 * (qint64(2) << (screenFlags & 7));
@@ -106,6 +172,10 @@ bool WholeGif(const View& v, QString* error) {
             if (!SkipSubBlocks(v, at)) return Fail(error, "the GIF file is cut off");
         } else if (block == 0x2C) {  // image descriptor
             if (!v.Has(at, 10)) return Fail(error, "the GIF file is cut off");
+            const qint64 left = v.U16(at + 1), top = v.U16(at + 3);
+            const qint64 width = v.U16(at + 5), height = v.U16(at + 7);
+            size.width = std::max(size.width, left + width);
+            size.height = std::max(size.height, top + height);
             const std::uint8_t flags = v.U8(at + 9);
             at += 10;
             if (flags & 0x80) at += 3 * (qint64(2) << (flags & 7));
@@ -113,8 +183,21 @@ bool WholeGif(const View& v, QString* error) {
             const std::uint8_t codeSize = v.U8(at);
             if (codeSize < 1 || codeSize > 11) return Fail(error, "the GIF file is damaged");
             ++at;
-            if (!SkipSubBlocks(v, at)) return Fail(error, "the GIF file is cut off");
-            return true;
+            const qint64 data = at;
+            while (true) {
+                if (!v.Has(at, 1)) break;  // no closing sub-block
+                const qint64 length = v.U8(at);
+                if (length == 0) return size;
+                if (!v.Has(at + 1, length)) {
+                    // The trailer right after the data, where the closing sub-block belongs.
+                    if (length == 0x3B && at == v.Size() - 1) break;
+                    return Fail(error, "the GIF file is cut off");
+                }
+                at += 1 + length;
+            }
+            if (LzwPixels(v, data, at, codeSize, width * height) < width * height)
+                return Fail(error, "the GIF file is cut off");
+            return size;
         } else if (block == 0x3B) {
             return Fail(error, "the GIF file holds no image");
         } else {
@@ -149,7 +232,8 @@ bool WholeRle(const View& v, qint64 at, qint64 rows, bool rle4) {
     return false;
 }
 
-bool WholeBmp(const View& v, QString* error) {
+// A negative height is a top-down bitmap: its first row is the top one.
+std::optional<DeclaredSize> WholeBmp(const View& v, QString* error) {
     if (!v.Has(0, 18) || v.U8(0) != 'B' || v.U8(1) != 'M') return Fail(error, "not a BMP file");
     const qint64 pixels = v.U32(10);
     const qint64 headerSize = v.U32(14);
@@ -170,6 +254,7 @@ bool WholeBmp(const View& v, QString* error) {
     if (width <= 0 || height == 0 || pixels < 14 + headerSize)
         return Fail(error, "the BMP file is damaged");
     const qint64 rows = std::llabs(height);
+    const DeclaredSize size{width, rows};
     switch (compression) {
         case 0:  // uncompressed
         case 3:  // bit fields
@@ -180,13 +265,13 @@ bool WholeBmp(const View& v, QString* error) {
             // Divided rather than multiplied: width and height come from the file.
             if (!v.Has(pixels, 0) || rows > (v.Size() - pixels) / stride)
                 return Fail(error, "the BMP file is cut off");
-            return true;
+            return size;
         }
         case 1:  // RLE8
         case 2:  // RLE4
             if (!WholeRle(v, pixels, rows, compression == 2))
                 return Fail(error, "the BMP file is cut off");
-            return true;
+            return size;
         default:
             return Fail(error, "the BMP file uses a compression that is not supported");
     }
@@ -194,7 +279,8 @@ bool WholeBmp(const View& v, QString* error) {
 
 }  // namespace
 
-bool IsWholePicture(const QString& kind, const QByteArray& bytes, QString* error) {
+std::optional<DeclaredSize> CheckWholePicture(const QString& kind, const QByteArray& bytes,
+                                              QString* error) {
     const View v(bytes);
     if (kind == u"jpg") return WholeJpeg(v, error);
     if (kind == u"gif") return WholeGif(v, error);

@@ -2,17 +2,35 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 
 namespace files {
 
-// Whether the bytes of a "jpg", "gif" or "bmp" file hold a whole picture of that kind.
+// The size a picture file states in its headers, before anything is decoded. 64-bit, so that
+// any product of two file fields fits.
+struct DeclaredSize {
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 Pixels() const { return width * height; }
+};
+
+// Whether the bytes of a "jpg", "gif" or "bmp" file hold a whole picture of that kind, and the
+// size it declares.
 //
 // Qt's decoders accept a cut-off JPEG, GIF or BMP and fill the missing part with grey or black,
 // so a half-copied file would otherwise reach the canvas. This walks the file's structure only
 // as far as needed to find the end of the (first) picture: a JPEG's markers up to EOI after a
 // scan, a GIF's blocks up to the end of its first image, a BMP's headers and pixel rows (or RLE
-// stream up to its end). It does not decode anything; damage inside the compressed data is left
-// to the decoder. Any other kind gives false. On false a short English reason goes to *error.
-bool IsWholePicture(const QString& kind, const QByteArray& bytes, QString* error = nullptr);
+// stream up to its end). It decodes nothing but a GIF whose image data lacks its closing empty
+// sub-block, whose codes it counts to see whether every pixel is there; other damage inside the
+// compressed data is left to the decoder.
+//
+// The declared size is a JPEG's frame size, a GIF's logical screen widened to its first image,
+// a BMP's width and height (a top-down bitmap's negative height counted as rows).
+//
+// Any other kind gives std::nullopt. On std::nullopt a short English reason goes to *error.
+std::optional<DeclaredSize> CheckWholePicture(const QString& kind, const QByteArray& bytes,
+                                              QString* error = nullptr);
 
 }  // namespace files

@@ -1,5 +1,10 @@
 // The whole import on arbitrary bytes: from a file's bytes and name to the canvas. The first
 // byte picks the name's extension; the rest is the file.
+//
+// The pixel budget is small here, so that each decode stays small and the fuzzer explores
+// structure rather than memory. Nothing may decode past it: a picture that loads must declare
+// no more pixels than the budget, and scripts/fuzz caps every single allocation, so that a
+// decoder sizing its buffers by a size the budget missed fails at once.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,8 +15,12 @@
 
 #include "editor/icoeditor.h"
 #include "files/import.h"
+#include "files/location.h"
+#include "files/picturecheck.h"
 
 namespace {
+
+constexpr qint64 kFuzzPixelBudget = qint64(1) << 20;
 
 const QString& Folder() {
     static const QString folder = [] {
@@ -23,13 +32,16 @@ const QString& Folder() {
     return folder;
 }
 
+qint64 Pixels(const QSize& size) {
+    return qint64(size.width()) * size.height();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);  // the image plugins need an application
-    // Keep each decode small, so that the fuzzer explores structure rather than memory.
-    QImageReader::setAllocationLimit(64);
+    QImageReader::setAllocationLimit(64);      // megabytes
     return 0;
 }
 
@@ -37,13 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     static const char* kNames[] = {"f.ico", "f.bmp", "f.jpg", "f.gif"};
     const QString name = QString::fromLatin1(kNames[data[0] % 4]);
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     QFile out(Folder() + u'/' + name);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    out.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
+    out.write(bytes);
     out.close();
+
+    const std::optional<files::ImportedPicture> picture =
+        files::DecodeImageFile(Folder(), name, nullptr, kFuzzPixelBudget);
+    if (!picture) return 0;
+    // Past the budget: the picture's own size, what was decoded, or what its headers declare.
+    if (Pixels(picture->size) > kFuzzPixelBudget ||
+        Pixels(picture->image.size()) > kFuzzPixelBudget)
+        __builtin_trap();
+    if (!picture->icon) {
+        const auto declared = files::CheckWholePicture(files::ImageKind(name), bytes);
+        if (!declared || declared->Pixels() > kFuzzPixelBudget) __builtin_trap();
+    }
     editor::IcoEditor ed;
-    const QImage before = ed.picTarget.Image();
-    if (!files::LoadImageFile(ed, Folder(), name) && ed.picTarget.Image() != before)
-        __builtin_trap();  // a failed load must leave the canvas alone
+    files::PlaceImage(ed, *picture);
     return 0;
 }

@@ -1,7 +1,14 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 #include "window_fixture.h"
 
@@ -185,6 +192,76 @@ TEST_F(ImportWindowTest, LoadingDoesNotMarkTheDocumentChanged) {
         w->LoadDocument(WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp"), true));
     EXPECT_FALSE(w->Modified);
 }
+
+// Files that are no regular files, named like pictures: each is refused with the notice, by
+// every way in (command line, drop, Open), and nothing waits on it. A FIFO would block the
+// load until something wrote into it; /dev/zero would never end.
+class SpecialFileTest : public ImportWindowTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    // Makes the special file named by the test's parameter; returns its path.
+    QString Make() {
+        const QString name = QString::fromLatin1(GetParam());
+        const QString path = pics.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        bool made = false;
+        if (name.startsWith(u"fifo")) {
+            made = ::mkfifo(native.constData(), 0600) == 0;
+        } else if (name.startsWith(u"folder")) {
+            made = QDir().mkdir(path);
+        } else if (name.startsWith(u"socket")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (fd >= 0 && native.size() < qsizetype(sizeof address.sun_path)) {
+                std::copy(native.begin(), native.end(), address.sun_path);
+                made = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            }
+            if (fd >= 0) ::close(fd);  // the socket file stays
+        } else if (name.startsWith(u"zero")) {
+            made = QFile::link(QStringLiteral("/dev/zero"), path);
+        }
+        EXPECT_TRUE(made) << GetParam();
+        return path;
+    }
+    QTemporaryDir pics;
+};
+
+TEST_P(SpecialFileTest, IsRefusedByEveryWayIn) {
+    const QString path = Make();
+    const QString notice = QString::fromLatin1(GetParam()) + QStringLiteral(" ロードできません。");
+    Stroke({{2, 2}});
+    const State before = Now();
+
+    EXPECT_TRUE(DropFiles({path}));
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Notices().back(), notice);
+    EXPECT_TRUE(Now() == before);
+
+    ui.files = {path};
+    QTest::mouseClick(w->Label3, Qt::LeftButton);
+    ASSERT_EQ(Notices().size(), 2u);
+    EXPECT_EQ(Notices().back(), notice);
+    EXPECT_TRUE(Now() == before);
+
+    // Started with it on the command line: a white canvas, no document, nothing to undo.
+    shell::FakeUi startUi;
+    app::FrmMain started(&startUi);
+    started.Form_Load(path);
+    ASSERT_EQ(startUi.Calls(FakeUi::Kind::Notice).size(), 1u);
+    EXPECT_EQ(startUi.Calls(FakeUi::Kind::Notice)[0].text, notice);
+    EXPECT_EQ(started.ed.picTarget.Point(16, 16), RGB(255, 255, 255));
+    EXPECT_EQ(started.TgtFile, QString());
+    EXPECT_EQ(started.ed.UndoCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SpecialFileTest,
+                         ::testing::Values("fifo.bmp", "fifo.ico", "folder.bmp", "socket.gif",
+                                           "zero.bmp", "zero.jpg"),
+                         [](const auto& row) {
+                             std::string s = row.param;
+                             std::replace(s.begin(), s.end(), '.', '_');
+                             return s;
+                         });
 
 // Started with a picture on the command line: it is loaded with one snapshot, so Undo gives
 // back the white canvas.

@@ -1,15 +1,21 @@
 #include "files/import.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,8 +41,48 @@ QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
     return bytes;
 }
 
+// LZW codes as GIF packs them: least significant bit first, the code width growing with the
+// table as the decoder's does, and a clear code whenever the table is full.
+QByteArray Lzw(const std::vector<int>& indices, int minCodeSize) {
+    const int clear = 1 << minCodeSize, stop = clear + 1;
+    std::map<std::pair<int, int>, int> table;
+    int next = stop + 1, width = minCodeSize + 1;
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        for (count += width; count >= 8; count -= 8, bits >>= 8) codes.append(char(bits & 0xff));
+    };
+    put(clear);
+    int prefix = indices.front();
+    for (std::size_t i = 1; i < indices.size(); ++i) {
+        const auto found = table.find({prefix, indices[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        put(prefix);
+        if (next == 4096) {
+            put(clear);
+            table.clear();
+            next = stop + 1;
+            width = minCodeSize + 1;
+        } else {
+            table[{prefix, indices[i]}] = next;
+            if (next++ == 1 << width) ++width;
+        }
+        prefix = indices[i];
+    }
+    put(prefix);
+    if (next == 1 << width && width < 12) ++width;  // the decoder adds an entry on the last code
+    put(stop);
+    if (count > 0) codes.append(char(bits & 0xff));
+    return codes;
+}
+
 // Qt cannot write GIF, so a minimal GIF89a writer: a palette of the picture's colours (at most
-// 256) and LZW codes kept at 9 bits by a clear code before the table would grow.
+// 256; any further colour is drawn with the first) and one image.
 QByteArray GifBytes(const QImage& in) {
     const QImage image = in.convertToFormat(QImage::Format_RGB32);
     std::vector<QRgb> palette;
@@ -65,24 +111,7 @@ QByteArray GifBytes(const QImage& in) {
     u16(image.width());
     u16(image.height());
     b.append('\0').append(char(8));  // no local table; LZW minimum code size 8
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto put = [&](int code) {
-        bits |= quint32(code) << count;
-        for (count += 9; count >= 8; count -= 8, bits >>= 8) codes.append(char(bits & 0xff));
-    };
-    put(256);
-    int run = 0;
-    for (int i : indices) {
-        put(i);
-        if (++run == 254) {
-            put(256);
-            run = 0;
-        }
-    }
-    put(257);
-    if (count > 0) codes.append(char(bits & 0xff));
+    const QByteArray codes = Lzw(indices, 8);
     for (qsizetype i = 0; i < codes.size(); i += 255) {
         const qsizetype n = std::min<qsizetype>(255, codes.size() - i);
         b.append(char(n)).append(codes.mid(i, n));
@@ -124,12 +153,112 @@ QImage PhotoLike(int width, int height) {
     return image;
 }
 
+// 256 colours in no order, so that a GIF's LZW table fills up and starts again.
+QRgb Colour256(int i) {
+    return qRgb(i, 255 - i, (i * 37) & 255);
+}
+QImage Noise256(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 777;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, Colour256(int(seed >> 24)));
+        }
+    }
+    return image;
+}
+
 // A 16x16 icon: a 24-bit bitmap with a transparent 4x4 corner at its bottom-right.
 QByteArray Icon16() {
     files_test::Bitmap bitmap = files_test::Solid(16, 16, qRgb(200, 20, 30));
     for (int y = 12; y < 16; ++y)
         for (int x = 12; x < 16; ++x) bitmap.mask[std::size_t(y * 16 + x)] = true;
     return files_test::IconFile({files_test::BitmapEntry(bitmap)});
+}
+
+// A bitmap file written byte by byte: `bits` per pixel (1, 4 and 8 through `palette`, which
+// must hold every colour of the picture), an info header of `header` bytes (40, or 108 and
+// 124 for the V4 and V5 headers), rows bottom-up or, with topDown, top-down as a negative
+// height says.
+QByteArray BmpFile(const QImage& picture, int bits, int header, bool topDown,
+                   const std::vector<QRgb>& palette = {}) {
+    const int width = picture.width(), height = picture.height();
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int stride = (width * bits + 31) / 32 * 4;
+    const int pixels = 14 + header + 4 * colours;
+    QByteArray b(pixels + stride * height, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    files_test::Put32(b, 2, quint32(b.size()));
+    files_test::Put32(b, 10, quint32(pixels));
+    files_test::Put32(b, 14, quint32(header));
+    files_test::Put32(b, 18, quint32(width));
+    files_test::Put32(b, 22, quint32(topDown ? -height : height));
+    files_test::Put16(b, 26, 1);
+    files_test::Put16(b, 28, quint32(bits));
+    files_test::Put32(b, 34, quint32(stride * height));
+    if (header >= 108) {  // the colour masks of a V4 or V5 header, and sRGB
+        files_test::Put32(b, 54, 0x00ff0000u);
+        files_test::Put32(b, 58, 0x0000ff00u);
+        files_test::Put32(b, 62, 0x000000ffu);
+        files_test::Put32(b, 66, bits == 32 ? 0xff000000u : 0u);
+        files_test::Put32(b, 70, 0x73524742u);
+    }
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = i < int(palette.size()) ? palette[std::size_t(i)] : 0u;
+        files_test::Put32(b, 14 + header + 4 * i, c & 0xffffffu);
+    }
+    for (int y = 0; y < height; ++y) {
+        const int at = pixels + stride * (topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (bits > 8) {
+                const int p = at + x * bits / 8;
+                b[p] = char(qBlue(c));
+                b[p + 1] = char(qGreen(c));
+                b[p + 2] = char(qRed(c));
+                if (bits == 32) b[p + 3] = char(0xff);
+                continue;
+            }
+            const auto found = std::find(palette.begin(), palette.end(), c | 0xff000000u);
+            EXPECT_NE(found, palette.end()) << "colour not in the palette";
+            const int index = int(found - palette.begin());
+            const int bit = x * bits;  // the leftmost pixel in the high bits
+            b[at + bit / 8] = char(quint8(b[at + bit / 8]) | index << (8 - bits - bit % 8));
+        }
+    }
+    return b;
+}
+
+// A JPEG, baseline or progressive, as Qt writes it.
+QByteArray JpegBytes(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+// The same JPEG with the size in its frame header changed: the decoder sizes its buffers by
+// this alone, whatever the scans hold.
+QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xff);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xff);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
 }
 
 class ImportTest : public ::testing::Test {
@@ -386,6 +515,20 @@ QByteArray Bmp() {
     return Encoded(PhotoLike(40, 30), "bmp");
 }
 
+// A JPEG with bytes that are no marker between two of its segments (after the first, APP0).
+QByteArray StrayJpg() {
+    QByteArray bytes = Jpg();
+    const int app0 = 4 + (quint8(bytes[4]) << 8 | quint8(bytes[5]));
+    return bytes.insert(app0, QByteArray("\x00\x12stray\xff\x00\x34", 10));
+}
+
+// A GIF whose image data runs into the trailer, without the empty sub-block that should close
+// it.
+QByteArray WithoutClosingSubBlock(const QByteArray& gif) {
+    EXPECT_TRUE(gif.endsWith(QByteArray("\x00;", 2)));
+    return gif.left(gif.size() - 2) + ';';
+}
+
 const std::vector<BadFile>& BadFiles() {
     static const std::vector<BadFile> cases = {
         {"missing.bmp", nullptr},
@@ -397,7 +540,8 @@ const std::vector<BadFile>& BadFiles() {
         {"bad_segment.jpg", [] { return Patched(Jpg(), 4, QByteArray("\xff\xf0", 2)); }},
         {"png_inside.jpg", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
         {"half.gif", [] { return Cut(Gif(), Gif().size() / 2); }},
-        {"no_end.gif", [] { return Cut(Gif(), Gif().size() - 2); }},
+        // The closing sub-block and trailer may be missing, but not the data before them.
+        {"short_data.gif", [] { return Cut(Gif(), Gif().size() - 3); }},
         {"bad_block.gif", [] { return Patched(Gif(), 13 + 768, QByteArray("X")); }},
         {"bad_code_size.gif", [] { return Patched(Gif(), 13 + 768 + 10, QByteArray("\x0f")); }},
         {"half.bmp", [] { return Cut(Bmp(), Bmp().size() / 2); }},
@@ -455,25 +599,369 @@ TEST_F(ImportTest, EmptyFileNameIsNoDocument) {
     EXPECT_EQ(Pixel(0, 0), kMarker);
 }
 
+// ---- Special files ---------------------------------------------------------------------------
+
+// Only regular files are read: a FIFO would hold the load until something writes into it, a
+// device such as /dev/zero never ends, and a file over the size cap is not read whatever it
+// starts with.
+TEST_F(ImportTest, OnlyRegularFilesWithinTheCapAreRead) {
+    const QByteArray bmp = Encoded(Solid(8, 8, 0xff3040c0u), "bmp");
+    struct Row {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"fifo.bmp", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         false},
+        {"fifo.ico", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         false},
+        {"folder.bmp", [](const QString& p) { return QDir().mkdir(p); }, false},
+        {"socket.gif",
+         [](const QString& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(p);
+             if (fd < 0 || name.size() >= qsizetype(sizeof address.sun_path)) return false;
+             std::copy(name.begin(), name.end(), address.sun_path);
+             const bool bound =
+                 ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);  // the socket file stays
+             return bound;
+         },
+         false},
+        {"zero.bmp", [](const QString& p) { return QFile::link("/dev/zero", p); }, false},
+        {"null.ico", [](const QString& p) { return QFile::link("/dev/null", p); }, false},
+        {"urandom.jpg", [](const QString& p) { return QFile::link("/dev/urandom", p); }, false},
+        // A picture followed by enough nothing to pass the cap (sparse, so it costs no disk).
+        {"huge.jpg",
+         [](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(Jpg()) > 0 &&
+                    f.resize(files::kMaxPictureFileSize + 1);
+         },
+         false},
+        {"cap.bmp",
+         [&](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(bmp) > 0 &&
+                    f.resize(files::kMaxPictureFileSize);
+         },
+         true},
+        {"link.bmp",
+         [&](const QString& p) {
+             Write(QStringLiteral("target.bmp"), bmp);
+             return QFile::link(dir.filePath(QStringLiteral("target.bmp")), p);
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        ASSERT_TRUE(row.make(dir.filePath(name))) << row.name;
+        ed.picTarget.Cls();
+        QString error;
+        EXPECT_EQ(Load(name, &error), row.loads) << row.name;
+        EXPECT_EQ(error.isEmpty(), row.loads) << row.name << ": " << error.toStdString();
+        EXPECT_EQ(Pixel(4, 4), row.loads ? RGB(0x30, 0x40, 0xc0) : kMarker) << row.name;
+    }
+}
+
+// ---- Pixel budget ----------------------------------------------------------------------------
+
+// A picture may declare at most the budget's pixels, whatever the file holds. The JPEG rows
+// patch the frame size of a small file: the decoder would size its buffers by it (for a
+// progressive one, gigabytes), while a baseline one of 12000x12000 is decoded scaled down.
+struct BudgetRow {
+    const char* name;
+    const char* file;
+    std::function<QByteArray()> bytes;
+    qint64 budget;
+    bool loads;
+};
+
+const std::vector<BudgetRow>& BudgetRows() {
+    const auto small = [] { return JpegBytes(Solid(16, 16, 0xff20a040u), false); };
+    const auto smallProgressive = [] { return JpegBytes(Solid(16, 16, 0xff20a040u), true); };
+    const auto wideFrame = [] {
+        QByteArray gif = GifBytes(Solid(100, 100, 0xff20a040u));
+        files_test::Put16(gif, 6, 10);  // a 10x10 screen, which the image overflows
+        files_test::Put16(gif, 8, 10);
+        return gif;
+    };
+    const qint64 budget = files::kPixelBudget;
+    static const std::vector<BudgetRow> rows = {
+        {"jpg_8000x8000", "a.jpg", [=] { return WithFrameSize(small(), 8000, 8000); }, budget,
+         true},
+        {"jpg_12000x12000", "a.jpg", [=] { return WithFrameSize(small(), 12000, 12000); }, budget,
+         true},
+        {"jpg_12650x12650_over", "a.jpg", [=] { return WithFrameSize(small(), 12650, 12650); },
+         budget, false},
+        {"progressive_30000x30000", "a.jpg",
+         [=] { return WithFrameSize(smallProgressive(), 30000, 30000); }, budget, false},
+        {"progressive_photo", "a.jpg", [] { return JpegBytes(PhotoLike(600, 400), true); }, budget,
+         true},
+        {"jpg_at", "a.jpg", [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); }, 10000,
+         true},
+        {"jpg_over", "a.jpg", [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); }, 9999,
+         false},
+        {"gif_at", "a.gif", [] { return GifBytes(Solid(100, 100, 0xff20a040u)); }, 10000, true},
+        {"gif_over", "a.gif", [] { return GifBytes(Solid(100, 100, 0xff20a040u)); }, 9999, false},
+        {"gif_image_beyond_screen_over", "a.gif", wideFrame, 9999, false},
+        {"bmp_at", "a.bmp", [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); }, 10000,
+         true},
+        {"bmp_over", "a.bmp", [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); }, 9999,
+         false},
+        {"bmp_top_down_over", "a.bmp",
+         [] { return BmpFile(Solid(100, 100, 0xff20a040u), 24, 40, true); }, 9999, false},
+    };
+    return rows;
+}
+
+class BudgetTest : public ImportTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BudgetTest, PictureOverTheBudgetIsRefusedBeforeDecoding) {
+    const BudgetRow& row = BudgetRows()[GetParam()];
+    const QString name = Write(QString::fromLatin1(row.file), row.bytes());
+    QString error;
+    const std::optional<files::ImportedPicture> picture =
+        files::DecodeImageFile(dir.path(), name, &error, row.budget);
+    ASSERT_EQ(picture.has_value(), row.loads) << error.toStdString();
+    if (!picture) {
+        EXPECT_FALSE(error.isEmpty());
+        return;
+    }
+    EXPECT_LE(qint64(picture->size.width()) * picture->size.height(), row.budget);
+    files::PlaceImage(ed, *picture);
+    EXPECT_NE(Pixel(16, 16), kMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BudgetTest, ::testing::Range<std::size_t>(0, BudgetRows().size()),
+                         [](const auto& row) { return std::string(BudgetRows()[row.param].name); });
+
+// ---- Colours and layouts of bitmaps --------------------------------------------------------
+
+// A palette picture shrunk to the canvas lands exactly as the same picture stored with 24 bits
+// a pixel: a fine pattern of its colours on the left (blended by the shrinking), one colour on
+// the right, which keeps that colour exactly. 60x45 shrinks by 32/60, so source and canvas
+// pixels do not line up.
+struct PaletteRow {
+    const char* name;
+    int bits;  // 1, 4 or 8 for a bitmap; 0 for a GIF
+    std::vector<QRgb> palette;
+};
+
+class PaletteTest : public ImportTest, public ::testing::WithParamInterface<PaletteRow> {};
+
+TEST_P(PaletteTest, ShrunkPalettePictureKeepsItsColours) {
+    const PaletteRow& row = GetParam();
+    const int n = int(row.palette.size());
+    const QRgb solid = row.palette.back();
+    QImage picture(60, 45, QImage::Format_RGB32);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, x >= 30 ? solid : row.palette[std::size_t((x * 7 + y * 3) % n)]);
+    const QString name = row.bits == 0 ? Write(QStringLiteral("p.gif"), GifBytes(picture))
+                                       : Write(QStringLiteral("p.bmp"),
+                                               BmpFile(picture, row.bits, 40, false, row.palette));
+    ASSERT_TRUE(Load(Write(QStringLiteral("twin.bmp"), BmpFile(picture, 24, 40, false))));
+    const QImage twin = ed.picTarget.Image();
+    ed.picTarget.Cls();
+    ASSERT_TRUE(Load(name));
+    EXPECT_EQ(Pixel(24, 16), editor::FromQRgb(solid));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(ed.picTarget.Image().pixel(x, y), twin.pixel(x, y));
+}
+
+std::vector<QRgb> Palette(int n) {
+    std::vector<QRgb> palette;
+    for (int i = 0; i < n; ++i) palette.push_back(Colour256(i * 256 / n));
+    palette[std::size_t(n - 1)] = 0xff760803u;
+    return palette;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PaletteTest,
+    ::testing::Values(PaletteRow{"bmp1_blue_green", 1, {0xff0000ffu, 0xff00ff00u}},
+                      PaletteRow{"bmp4", 4, Palette(16)}, PaletteRow{"bmp8", 8, Palette(256)},
+                      PaletteRow{"gif", 0, Palette(256)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Bitmaps of every depth and header, stored bottom-up or top-down (negative height), land
+// the right way up and the right way round.
+class BmpLayoutTest : public ImportTest,
+                      public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+
+TEST_P(BmpLayoutTest, LoadsTheRightWayUp) {
+    const auto [bits, header, topDown] = GetParam();
+    const QRgb a = qRgb(200, 30, 40), b = qRgb(20, 60, 220);
+    auto colour = [&](int x, int y) { return y < 8 && x < 24 ? a : b; };
+    QImage picture(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, colour(x, y));
+    QString error;
+    ASSERT_TRUE(Load(
+        Write(QStringLiteral("p.bmp"), BmpFile(picture, bits, header, topDown, {a, b})), &error))
+        << error.toStdString();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour(x, y))) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BmpLayoutTest,
+                         ::testing::Combine(::testing::Values(1, 4, 8, 24, 32),
+                                            ::testing::Values(40, 108, 124), ::testing::Bool()),
+                         [](const auto& row) {
+                             return "bits" + std::to_string(std::get<0>(row.param)) + "_header" +
+                                    std::to_string(std::get<1>(row.param)) +
+                                    (std::get<2>(row.param) ? "_top_down" : "_bottom_up");
+                         });
+
+// ---- Files that decoders read although they are not quite by the book -----------------------
+
+// Stray bytes between a JPEG's segments and a GIF image without its closing empty sub-block
+// (with or without the trailer): the picture is all there, and it shows as the tidy file does.
+TEST_F(ImportTest, UntidyButWholeFilesShowWhatTheyDecodeTo) {
+    const QByteArray gif = GifBytes(Blocks(64, 48));
+    const QByteArray unclosed = WithoutClosingSubBlock(gif);
+    struct Row {
+        const char* name;
+        QByteArray tidy, untidy;
+    };
+    const Row rows[] = {
+        {"a.jpg", Jpg(), StrayJpg()},
+        {"a.gif", gif, unclosed},
+        {"b.gif", gif, unclosed.left(unclosed.size() - 1)},
+    };
+    for (const Row& row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        ed.picTarget.Cls();
+        ASSERT_TRUE(Load(Write(name, row.tidy))) << row.name;
+        const QImage tidy = ed.picTarget.Image();
+        ed.picTarget.Cls();
+        QString error;
+        ASSERT_TRUE(Load(Write(name, row.untidy), &error)) << row.name << error.toStdString();
+        EXPECT_EQ(ed.picTarget.Image(), tidy) << row.name;
+        EXPECT_NE(Pixel(16, 16), kMarker) << row.name;
+    }
+}
+
+// A GIF without its closing sub-block whose data is cut short at a sub-block's end is still
+// cut short.
+TEST_F(ImportTest, UnclosedGifMissingDataIsRefused) {
+    const QByteArray gif = WithoutClosingSubBlock(GifBytes(Noise256(64, 64)));
+    // The header, the palette and the image descriptor, then the data's first sub-block only.
+    const qsizetype data = 13 + 768 + 10 + 1;
+    const QByteArray first = gif.left(data + 1 + quint8(gif[data]));
+    EXPECT_FALSE(Load(Write(QStringLiteral("a.gif"), first)));
+    EXPECT_FALSE(Load(Write(QStringLiteral("b.gif"), first + ';')));
+    EXPECT_EQ(Pixel(16, 16), kMarker);
+}
+
+// ---- Thin pictures ------------------------------------------------------------------------
+
+// A picture fitted thinner than a pixel fills the one row or column in which its middle falls
+// (the canvas's middle, 16), with its own colours along its length: the first half of it red,
+// the second blue.
+struct ThinRow {
+    int width, height;
+};
+
+class ThinTest : public ImportTest, public ::testing::WithParamInterface<ThinRow> {};
+
+TEST_P(ThinTest, ThinPictureDrawsOneRowOrColumn) {
+    const ThinRow row = GetParam();
+    const bool tall = row.height > row.width;
+    const QRgb red = qRgb(220, 0, 0), blue = qRgb(0, 0, 220);
+    QImage picture(row.width, row.height, QImage::Format_RGB32);
+    for (int y = 0; y < row.height; ++y)
+        for (int x = 0; x < row.width; ++x)
+            picture.setPixel(x, y, (tall ? y < row.height / 2 : x < row.width / 2) ? red : blue);
+    ASSERT_TRUE(Load(Write(QStringLiteral("thin.bmp"), Encoded(picture, "bmp"))));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int along = tall ? y : x, across = tall ? x : y;
+            const qint64 want = across != 16 ? kMarker
+                                : along < 16 ? editor::FromQRgb(red)
+                                             : editor::FromQRgb(blue);
+            ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
+                         ::testing::Values(ThinRow{1, 5000}, ThinRow{5000, 1}, ThinRow{64, 1},
+                                           ThinRow{1, 64}, ThinRow{1000, 10}, ThinRow{10, 1000},
+                                           ThinRow{4, 200}, ThinRow{2, 66}),
+                         [](const auto& row) {
+                             return "w" + std::to_string(row.param.width) + "x" +
+                                    std::to_string(row.param.height);
+                         });
+
 // ---- The completeness check on its own -----------------------------------------------------
 
-// Every cut of a picture file is noticed, wherever it falls.
+// Every cut of a picture file is noticed, wherever it falls, up to what a whole picture may
+// lack: a GIF's trailer and the empty sub-block that closes its image data.
 TEST(PictureCheck, EveryCutIsNoticed) {
     struct Kind {
+        const char* name;
         const char* kind;
         QByteArray bytes;
+        qsizetype mayLack;  // bytes at the end that may be cut off
     };
-    for (const Kind& k : {Kind{"jpg", Jpg()}, Kind{"gif", Gif()}, Kind{"bmp", Bmp()}}) {
+    const QByteArray noise = GifBytes(Noise256(100, 100));
+    const QByteArray unclosed = WithoutClosingSubBlock(noise);
+    for (const Kind& k :
+         {Kind{"jpg", "jpg", Jpg(), 0}, Kind{"jpg, stray bytes", "jpg", StrayJpg(), 0},
+          Kind{"gif", "gif", Gif(), 2}, Kind{"gif, table restarts", "gif", noise, 2},
+          Kind{"gif, unclosed", "gif", unclosed, 1}, Kind{"bmp", "bmp", Bmp(), 0},
+          Kind{"bmp, top-down V5", "bmp", BmpFile(PhotoLike(40, 30), 24, 124, true), 0}}) {
         const QString kind = QString::fromLatin1(k.kind);
-        ASSERT_TRUE(files::IsWholePicture(kind, k.bytes)) << k.kind;
-        // A GIF may lose its trailer (the last byte) and still be whole.
-        const qsizetype whole = kind == u"gif" ? k.bytes.size() - 1 : k.bytes.size();
-        for (qsizetype keep = 0; keep < whole; ++keep) {
+        ASSERT_TRUE(files::CheckWholePicture(kind, k.bytes).has_value()) << k.name;
+        for (qsizetype keep = 0; keep < k.bytes.size(); ++keep) {
             QString error;
-            ASSERT_FALSE(files::IsWholePicture(kind, k.bytes.left(keep), &error))
-                << k.kind << " cut to " << keep;
-            ASSERT_FALSE(error.isEmpty());
+            const bool whole =
+                files::CheckWholePicture(kind, k.bytes.left(keep), &error).has_value();
+            ASSERT_EQ(whole, keep >= k.bytes.size() - k.mayLack) << k.name << " cut to " << keep;
+            ASSERT_EQ(error.isEmpty(), whole) << k.name << " cut to " << keep;
         }
+    }
+}
+
+// The GIFs above are what they claim: Qt's decoder reads back the picture they were written
+// from, also when the code table fills up and starts again.
+TEST(PictureCheck, GifWriterMatchesTheDecoder) {
+    const QImage picture = Noise256(100, 100);
+    const QImage decoded = QImage::fromData(GifBytes(picture), "GIF");
+    ASSERT_EQ(decoded.size(), picture.size());
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y));
+}
+
+// The declared size, which the pixel budget is checked against, from each kind's headers.
+TEST(PictureCheck, DeclaredSize) {
+    struct Row {
+        const char* name;
+        const char* kind;
+        QByteArray bytes;
+        qint64 width, height;
+    };
+    QByteArray wideFrame = GifBytes(Solid(100, 50, 0xff102030u));
+    files_test::Put16(wideFrame, 6, 10);  // the logical screen, smaller than the image
+    files_test::Put16(wideFrame, 8, 10);
+    const Row rows[] = {
+        {"jpg", "jpg", Jpg(), 64, 48},
+        {"jpg frame", "jpg", WithFrameSize(Jpg(), 30000, 20000), 30000, 20000},
+        {"gif", "gif", Gif(), 40, 30},
+        {"gif image beyond its screen", "gif", wideFrame, 100, 50},
+        {"bmp", "bmp", Bmp(), 40, 30},
+        {"bmp top-down", "bmp", BmpFile(PhotoLike(40, 30), 24, 40, true), 40, 30},
+    };
+    for (const Row& row : rows) {
+        const auto size = files::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes);
+        ASSERT_TRUE(size.has_value()) << row.name;
+        EXPECT_EQ(size->width, row.width) << row.name;
+        EXPECT_EQ(size->height, row.height) << row.name;
     }
 }
 
@@ -491,8 +979,8 @@ TEST(PictureCheck, RleBitmapEndsAtItsEndCode) {
     files_test::Put16(bmp, 28, 8);
     files_test::Put32(bmp, 30, 1);
     const QByteArray rle("\x04\x01\x00\x00\x04\x01\x00\x01", 8);
-    EXPECT_TRUE(files::IsWholePicture(QStringLiteral("bmp"), bmp + rle));
-    EXPECT_FALSE(files::IsWholePicture(QStringLiteral("bmp"), bmp + rle.left(5)));
+    EXPECT_TRUE(files::CheckWholePicture(QStringLiteral("bmp"), bmp + rle).has_value());
+    EXPECT_FALSE(files::CheckWholePicture(QStringLiteral("bmp"), bmp + rle.left(5)).has_value());
 }
 
 }  // namespace
