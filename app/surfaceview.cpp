@@ -65,6 +65,7 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
         MouseUp(e->button(), e->modifiers(), ToSurface(e->position()));
 }
 
+// Entering is answered as the first move over the view.
 void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
     dragMoveEvent(e);
 }
