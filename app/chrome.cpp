@@ -2,13 +2,11 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QVariant>
 
 #include "editor/tools.h"
 #include "resources/pictures.h"
-#include "shell/dragform.h"
 
 namespace app {
 
@@ -61,20 +59,6 @@ bool PictureRatioWatch::eventFilter(QObject* watched, QEvent* event) {
         RedrawPictures(window_);
     }
     return false;
-}
-
-void DragForm(shell::WindowDrag& drag, QWidget* from, int button, int shift, double x, double y) {
-    Qt::MouseButtons held;
-    if (button & 1) held |= Qt::LeftButton;
-    if (button & 2) held |= Qt::RightButton;
-    if (button & 4) held |= Qt::MiddleButton;
-    Qt::KeyboardModifiers mods;
-    if (shift & 1) mods |= Qt::ShiftModifier;
-    if (shift & 2) mods |= Qt::ControlModifier;
-    if (shift & 4) mods |= Qt::AltModifier;
-    const QPointF local(x, y);
-    QMouseEvent move(QEvent::MouseMove, local, from->mapToGlobal(local), Qt::NoButton, held, mods);
-    drag.MouseMove(move);
 }
 
 }  // namespace app

@@ -6,12 +6,8 @@
 class QLabel;
 class QWidget;
 
-namespace shell {
-class WindowDrag;
-}
-
 // The window's own chrome: the pictures of the image buttons, their hover pictures and
-// tooltips, and the window drag by the title strip and the bare window.
+// tooltips.
 namespace app {
 
 // The tooltip of imgTool(index): the tool's name for 0..9, "Undo" for 10.
@@ -37,10 +33,5 @@ class PictureRatioWatch : public QObject {
   private:
     QWidget* window_;
 };
-
-// A move over the title strip or the bare window: the window follows the pointer while the left
-// button is held (from is the widget under the pointer, x and y in its coordinates, button and
-// shift the masks the handler got).
-void DragForm(shell::WindowDrag& drag, QWidget* from, int button, int shift, double x, double y);
 
 }  // namespace app

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <functional>
 
 #include "editor/color.h"
-#include "vbinput.h"
+#include "inputmasks.h"
 
 namespace app {
 
@@ -26,7 +27,7 @@ class ColorBox : public QWidget {
         update();
     }
 
-    std::function<void(int button)> MouseDown;
+    std::function<void(const QMouseEvent&)> MouseDown;
     std::function<void()> MouseMove;
     std::function<void()> Click;
 
@@ -36,7 +37,7 @@ class ColorBox : public QWidget {
     }
     void mousePressEvent(QMouseEvent* e) override {
         // Only the left, right and middle buttons exist for the handlers.
-        if (MouseDown && PressButton(e) != 0) MouseDown(PressButton(e));
+        if (MouseDown && (e->button() & kHandledButtons)) MouseDown(*e);
     }
     void mouseMoveEvent(QMouseEvent*) override {
         if (MouseMove) MouseMove();

@@ -16,6 +16,7 @@
 #include "filecommands.h"
 #include "files/import.h"
 #include "files/location.h"
+#include "inputmasks.h"
 #include "resources/pictures.h"
 #include "settings/formpos.h"
 #include "shell/qtui.h"
@@ -71,52 +72,49 @@ FrmMain::~FrmMain() = default;
 
 void FrmMain::BuildControls() {
     picTitle = new TitleStrip(this);
-    picTitle->MouseMove = [this](int b, int s, double x, double y) {
-        picTitle_MouseMove(b, s, x, y);
-    };
-    picTitle->MousePress = [this](QMouseEvent* e) { windowDrag_.MousePress(*e); };
-    picTitle->MouseRelease = [this](QMouseEvent* e) { windowDrag_.MouseRelease(*e); };
+    picTitle->MouseMove = [this](const QMouseEvent& e) { picTitle_MouseMove(e); };
+    picTitle->MousePress = [this](const QMouseEvent& e) { windowDrag_.MousePress(e); };
+    picTitle->MouseRelease = [this](const QMouseEvent& e) { windowDrag_.MouseRelease(e); };
     const QStringList toolPictures = resources::ToolNames();
     for (int i = 0; i < kToolButtons; ++i) {
         auto* b = new ImageButton(picTitle);
         b->resize(32, 32);
         ShowPicture(b, toolPictures.value(i));
-        b->MouseMove = [this, i](int bt, int s, double x, double y) {
-            imgTool_MouseMove(i, bt, s, x, y);
-        };
-        b->MouseUp = [this, i](int bt, int s, double x, double y) {
-            imgTool_MouseUp(i, bt, s, x, y);
-        };
+        b->MouseMove = [this, i](const QMouseEvent& e) { imgTool_MouseMove(i, e); };
+        b->MouseUp = [this, i](const QMouseEvent& e) { imgTool_MouseUp(i, e); };
         imgTool.push_back(b);
     }
     Image1 = new ImageButton(picTitle);
     // Just right of the Undo button: at its design x (4940 twips) it covered that button.
     Image1->setGeometry(8 + 32 * kToolButtons + 2, Px(65), Px(650), Px(351));
     ShowPicture(Image1, QStringLiteral("save_off"));
-    Image1->MouseMove = [this](int b, int s, double x, double y) { Image1_MouseMove(b, s, x, y); };
+    Image1->MouseMove = [this](const QMouseEvent& e) { Image1_MouseMove(e); };
     Image1->Click = [this] { Image1_Click(); };
     Image2 = new ImageButton(picTitle);
     Image2->resize(Px(416), Px(416));
     ShowPicture(Image2, QStringLiteral("close_off"));
-    Image2->MouseMove = [this](int b, int s, double x, double y) { Image2_MouseMove(b, s, x, y); };
+    Image2->MouseMove = [this](const QMouseEvent& e) { Image2_MouseMove(e); };
     Image2->Click = [this] { Image2_Click(); };
 
     picEdit = new SurfaceView(ed.picEdit, 1, this);
     picEdit->setMouseTracking(true);
     picEdit->setAcceptDrops(true);
-    picEdit->MouseDown = [this](int b, int s, double x, double y) {
-        picEdit_MouseDown(b, s, x, y);
+    // The edit view's handlers, like the tools they drive, take buttons and modifiers as masks:
+    // the one place they are made.
+    auto masked = [this](void (FrmMain::*handler)(int, int, double, double)) {
+        return [this, handler](Qt::MouseButtons b, Qt::KeyboardModifiers m, QPointF at) {
+            (this->*handler)(ButtonMask(b), ShiftMask(m), at.x(), at.y());
+        };
     };
-    picEdit->MouseMove = [this](int b, int s, double x, double y) {
-        picEdit_MouseMove(b, s, x, y);
-    };
-    picEdit->MouseUp = [this](int b, int s, double x, double y) { picEdit_MouseUp(b, s, x, y); };
+    picEdit->MouseDown = masked(&FrmMain::picEdit_MouseDown);
+    picEdit->MouseMove = masked(&FrmMain::picEdit_MouseMove);
+    picEdit->MouseUp = masked(&FrmMain::picEdit_MouseUp);
     picEdit->DragOver = [this](const QMimeData* d) { return picEdit_OLEDragOver(d); };
     picEdit->DragDrop = [this](const QMimeData* d, double, double) { picEdit_OLEDragDrop(d); };
 
     picTarget = new SurfaceView(ed.picTarget, 0, this);
-    picTarget->MouseMove = [this](int b, int s, double x, double y) {
-        picTarget_MouseMove(b, s, x, y);
+    picTarget->MouseMove = [this](Qt::MouseButtons held, Qt::KeyboardModifiers, QPointF at) {
+        picTarget_MouseMove(held, at);
     };
     picTarget->setAcceptDrops(true);
     picTarget->DropAction = Qt::MoveAction;
@@ -134,7 +132,7 @@ void FrmMain::BuildControls() {
     Picture1->setGeometry(Px(195), 0, Px(4635), Px(795));
     picPalet = new PaletteView(Picture1);
     picPalet->setGeometry(Px(540), Px(-60), Px(3555), Px(795));
-    picPalet->MouseUp = [this](int b, int s, double x, double y) { picPalet_MouseUp(b, s, x, y); };
+    picPalet->MouseUp = [this](Qt::MouseButton b, QPointF at) { picPalet_MouseUp(b, at); };
     picLeft = new ColorBox(RGB(0, 0, 0), Picture1);
     picLeft->setGeometry(Px(65), 0, Px(375), Px(315));
     picLeft->Click = [this] { picLeft_Click(); };
@@ -145,7 +143,7 @@ void FrmMain::BuildControls() {
     picRight->MouseMove = [this] { picRight_MouseMove(); };
     picTranspare = new ColorBox(ed.TransColor, Picture1);
     picTranspare->setGeometry(Px(4200), 0, Px(375), Px(375));
-    picTranspare->MouseDown = [this](int b) { picTranspare_MouseDown(b); };
+    picTranspare->MouseDown = [this](const QMouseEvent& e) { picTranspare_MouseDown(e); };
     lblTranspare = new QLabel(QStringLiteral("透明"), Picture1);
     lblTranspare->setGeometry(Px(4200), Px(420), Px(615), Px(255));
     Label3 = new ImageButton(PicSheet);
@@ -259,71 +257,40 @@ void FrmMain::HighlightTool(int index) {
 }
 
 void FrmMain::keyPressEvent(QKeyEvent* e) {
-    int code = 0;
-    switch (e->key()) {
-        case Qt::Key_Escape:
-            code = 27;
-            break;
-        case Qt::Key_F4:
-            code = 115;
-            break;
-        case Qt::Key_Left:
-            code = 37;
-            break;
-        case Qt::Key_Up:
-            code = 38;
-            break;
-        case Qt::Key_Right:
-            code = 39;
-            break;
-        case Qt::Key_Down:
-            code = 40;
-            break;
-        case Qt::Key_Z:
-            code = 90;
-            break;
-        case Qt::Key_Backspace:
-            code = 8;
-            break;
-        default:
-            QWidget::keyPressEvent(e);
-            return;
-    }
-    Form_KeyDown(code, ShiftMask(e->modifiers()));
+    if (!Form_KeyDown(*e)) QWidget::keyPressEvent(e);
 }
 
-// The key table; the window sees keys before its controls, which never take the focus.
-void FrmMain::Form_KeyDown(int keyCode, int shift) {
-    switch (keyCode) {
-        case 27:
-        case 115:
-            close();
-            break;
-        case 37:
-            editor::ShiftImage(ed, editor::kShiftLeft);
-            break;  // any modifiers
-        case 38:
-            editor::ShiftImage(ed, editor::kShiftUp);
-            break;
-        case 39:
-            editor::ShiftImage(ed, editor::kShiftRight);
-            break;
-        case 40:
-            editor::ShiftImage(ed, editor::kShiftDown);
-            break;
-        case 90:
-            if (shift == 2) editor::PopUndo(ed);  // Ctrl+Z, and only Ctrl
-            break;
-        case 8:
-            editor::PopUndo(ed);
-            break;
-        default:
-            break;
+// The key table; the window sees keys before its controls, which never take the focus. A key of
+// the table is taken even when its modifier rule does not hold.
+bool FrmMain::Form_KeyDown(const QKeyEvent& e) {
+    enum class Mods { Any, OnlyCtrl };  // OnlyCtrl: of Shift, Ctrl and Alt, Ctrl alone
+    struct KeyRule {
+        Qt::Key key;
+        Mods mods;
+        void (*action)(FrmMain&);
+    };
+    using enum Mods;
+    static constexpr KeyRule kKeys[] = {
+        {Qt::Key_Escape, Any, [](FrmMain& w) { w.close(); }},
+        {Qt::Key_F4, Any, [](FrmMain& w) { w.close(); }},
+        {Qt::Key_Left, Any, [](FrmMain& w) { editor::ShiftImage(w.ed, editor::kShiftLeft); }},
+        {Qt::Key_Up, Any, [](FrmMain& w) { editor::ShiftImage(w.ed, editor::kShiftUp); }},
+        {Qt::Key_Right, Any, [](FrmMain& w) { editor::ShiftImage(w.ed, editor::kShiftRight); }},
+        {Qt::Key_Down, Any, [](FrmMain& w) { editor::ShiftImage(w.ed, editor::kShiftDown); }},
+        {Qt::Key_Z, OnlyCtrl, [](FrmMain& w) { editor::PopUndo(w.ed); }},
+        {Qt::Key_Backspace, Any, [](FrmMain& w) { editor::PopUndo(w.ed); }},
+    };
+    for (const KeyRule& rule : kKeys) {
+        if (rule.key != e.key()) continue;
+        if (rule.mods == Any || (e.modifiers() & kShiftKeys) == Qt::ControlModifier)
+            rule.action(*this);
+        return true;
     }
+    return false;
 }
 
 void FrmMain::mouseMoveEvent(QMouseEvent* e) {
-    Form_MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(), e->position().y());
+    Form_MouseMove(*e);
 }
 
 void FrmMain::mousePressEvent(QMouseEvent* e) {
@@ -334,33 +301,33 @@ void FrmMain::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 // The bare window: it drags the window and cools both title buttons.
-void FrmMain::Form_MouseMove(int button, int shift, double x, double y) {
-    DragForm(windowDrag_, this, button, shift, x, y);
+void FrmMain::Form_MouseMove(const QMouseEvent& e) {
+    windowDrag_.MouseMove(e);
     ShowPicture(Image1, QStringLiteral("save_off"));
     ShowPicture(Image2, QStringLiteral("close_off"));
 }
 
 // The title strip drags the window and cools the save button; the close button keeps its hot
 // picture until the pointer crosses the bare window or the edit view.
-void FrmMain::picTitle_MouseMove(int button, int shift, double x, double y) {
-    DragForm(windowDrag_, picTitle, button, shift, x, y);
+void FrmMain::picTitle_MouseMove(const QMouseEvent& e) {
+    windowDrag_.MouseMove(e);
     ShowPicture(Image1, QStringLiteral("save_off"));
 }
 
-void FrmMain::Image1_MouseMove(int, int, double, double) {
+void FrmMain::Image1_MouseMove(const QMouseEvent&) {
     Image1->setToolTip(QStringLiteral("自動保存"));
     ShowPicture(Image1, QStringLiteral("save_on"));
 }
 
-void FrmMain::Image2_MouseMove(int, int, double, double) {
+void FrmMain::Image2_MouseMove(const QMouseEvent&) {
     Image2->setToolTip(QStringLiteral("終了"));
     ShowPicture(Image2, QStringLiteral("close_on"));
 }
 
-void FrmMain::imgTool_MouseMove(int index, int, int, double, double) {
+void FrmMain::imgTool_MouseMove(int index, const QMouseEvent&) {
     imgTool[std::size_t(index)]->setToolTip(ToolTipText(index));
 }
-void FrmMain::imgTool_MouseUp(int index, int, int, double, double) {
+void FrmMain::imgTool_MouseUp(int index, const QMouseEvent&) {
     if (index == 10) {
         editor::PopUndo(ed);
         return;
@@ -446,10 +413,10 @@ void FrmMain::picEdit_OLEDragDrop(const QMimeData* offered) {
 
 // A move with only the left button held drags the canvas; the drag holds the pointer until the
 // drop, so DragX and DragY keep the pixel it began at.
-void FrmMain::picTarget_MouseMove(int button, int, double x, double y) {
-    if (button != 1) return;
-    DragX = std::int16_t(editor::DragPixel(x));
-    DragY = std::int16_t(editor::DragPixel(y));
+void FrmMain::picTarget_MouseMove(Qt::MouseButtons held, QPointF at) {
+    if (held != Qt::LeftButton) return;
+    DragX = std::int16_t(editor::DragPixel(at.x()));
+    DragY = std::int16_t(editor::DragPixel(at.y()));
     auto* mime = new QMimeData;
     mime->setData(kCanvasDragType, CanvasDragTag());
     auto* drag = new QDrag(picTarget);  // Qt deletes it when the drag ends
@@ -464,14 +431,13 @@ void FrmMain::picTarget_MouseMove(int button, int, double x, double y) {
 void FrmMain::picTarget_DragDrop(double x, double y) {
     editor::ShiftImage(ed, editor::DragDirection(DragX, DragY, x, y));
 }
-// A release on the palette, x and y in twips; a release that picks no colour changes nothing.
-void FrmMain::picPalet_MouseUp(int button, int, double x, double y) {
-    if (button == 0) return;  // a button other than left, right and middle
+// A release on the palette, at in twips; a release that picks no colour changes nothing.
+void FrmMain::picPalet_MouseUp(Qt::MouseButton button, QPointF at) {
     const std::optional<int> index =
-        PaletteIndexAt(x, y, picPalet->ScaleWidth(), picPalet->ScaleHeight());
+        PaletteIndexAt(at.x(), at.y(), picPalet->ScaleWidth(), picPalet->ScaleHeight());
     if (!index) return;
     const editor::ColorValue c = ed.PalColors[std::size_t(*index)];
-    if (button == 1) {
+    if (button == Qt::LeftButton) {
         picLeft->SetBackColor(c);
     } else {
         picRight->SetBackColor(c);
@@ -492,8 +458,8 @@ void FrmMain::picRight_MouseMove() {
 }
 
 // The key colour goes in as a reference, so the box follows the colour wherever it is drawn.
-void FrmMain::picTranspare_MouseDown(int button) {
-    if (button == 1) {
+void FrmMain::picTranspare_MouseDown(const QMouseEvent& e) {
+    if (e.button() == Qt::LeftButton) {
         picLeft->SetBackColor(ed.TransColor);
     } else {
         picRight->SetBackColor(ed.TransColor);

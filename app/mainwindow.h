@@ -72,13 +72,13 @@ class FrmMain : public QWidget {
 
     // Event handlers, one per row of the event table.
     void Form_Resize();
-    void Form_KeyDown(int keyCode, int shift);
-    void Form_MouseMove(int button, int shift, double x, double y);
-    void picTitle_MouseMove(int button, int shift, double x, double y);
-    void Image1_MouseMove(int button, int shift, double x, double y);
-    void Image2_MouseMove(int button, int shift, double x, double y);
-    void imgTool_MouseMove(int index, int button, int shift, double x, double y);
-    void imgTool_MouseUp(int index, int button, int shift, double x, double y);
+    bool Form_KeyDown(const QKeyEvent& e);  // false for a key the table does not hold
+    void Form_MouseMove(const QMouseEvent& e);
+    void picTitle_MouseMove(const QMouseEvent& e);
+    void Image1_MouseMove(const QMouseEvent& e);
+    void Image2_MouseMove(const QMouseEvent& e);
+    void imgTool_MouseMove(int index, const QMouseEvent& e);
+    void imgTool_MouseUp(int index, const QMouseEvent& e);
     void Image1_Click();
     void Image2_Click();
     void mnuPopSave_Click();
@@ -92,14 +92,14 @@ class FrmMain : public QWidget {
     void picEdit_MouseUp(int button, int shift, double x, double y);
     bool picEdit_OLEDragOver(const QMimeData* data);
     void picEdit_OLEDragDrop(const QMimeData* data);
-    void picTarget_MouseMove(int button, int shift, double x, double y);
+    void picTarget_MouseMove(Qt::MouseButtons held, QPointF at);
     void picTarget_DragDrop(double x, double y);
-    void picPalet_MouseUp(int button, int shift, double x, double y);
+    void picPalet_MouseUp(Qt::MouseButton button, QPointF at);  // at in twips
     void picLeft_Click();
     void picRight_Click();
     void picLeft_MouseMove();
     void picRight_MouseMove();
-    void picTranspare_MouseDown(int button);
+    void picTranspare_MouseDown(const QMouseEvent& e);
 
     void LayoutTools();
     void HighlightTool(int index);

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "vbinput.h"
+#include "inputmasks.h"
 
 namespace app {
 
@@ -82,10 +82,7 @@ void PaletteView::paintEvent(QPaintEvent*) {
 void PaletteView::mousePressEvent(QMouseEvent*) {}
 
 void PaletteView::mouseReleaseEvent(QMouseEvent* e) {
-    if (MouseUp) {
-        MouseUp(PressButton(e), ShiftMask(e->modifiers()), e->position().x() * p,
-                e->position().y() * p);
-    }
+    if (MouseUp && (e->button() & kHandledButtons)) MouseUp(e->button(), e->position() * p);
 }
 
 void LayoutPalette(PaletteView& picPalet, std::array<editor::ColorValue, 16>& PalColors,

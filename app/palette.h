@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QWidget>
@@ -86,8 +87,8 @@ class PaletteView : public QWidget {
     void SetCells(const std::array<TwipBox, 16>& cells,
                   const std::array<editor::ColorValue, 16>& colors);
 
-    // button is the released button's mask (1 left, 2 right, 4 middle); x, y in twips.
-    std::function<void(int button, int shift, double x, double y)> MouseUp;
+    // A release of the left, right or middle button, wherever it happens; at is in twips.
+    std::function<void(Qt::MouseButton button, QPointF at)> MouseUp;
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -4,7 +4,7 @@
 #include <QDropEvent>
 #include <QPainter>
 
-#include "vbinput.h"
+#include "inputmasks.h"
 
 namespace app {
 
@@ -41,20 +41,19 @@ void SurfaceView::paintEvent(QPaintEvent*) {
 // buttons: a press anywhere else, or of another button, fires nothing, and neither do the moves
 // and the release of that button that follow it.
 void SurfaceView::mousePressEvent(QMouseEvent* e) {
-    const int button = PressButton(e);
     const QPointF p = ToSurface(e->position());
-    if (button == 0 || !OnSurface(p)) {
+    if (!(e->button() & kHandledButtons) || !OnSurface(p)) {
         refused_ |= e->button();
         return;
     }
     refused_ &= ~e->button();
-    if (MouseDown) MouseDown(button, ShiftMask(e->modifiers()), p.x(), p.y());
+    if (MouseDown) MouseDown(e->button(), e->modifiers(), p);
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
-    if (!MouseMove) return;
-    const QPointF p = ToSurface(e->position());
-    MouseMove(ButtonMask(e->buttons() & ~refused_), ShiftMask(e->modifiers()), p.x(), p.y());
+    if (MouseMove)
+        MouseMove(e->buttons() & kHandledButtons & ~refused_, e->modifiers(),
+                  ToSurface(e->position()));
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
@@ -62,19 +61,13 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
         refused_ &= ~e->button();
         return;
     }
-    const int button = PressButton(e);
-    if (button == 0 || !MouseUp) return;
-    const QPointF p = ToSurface(e->position());
-    MouseUp(button, ShiftMask(e->modifiers()), p.x(), p.y());
+    if (MouseUp && (e->button() & kHandledButtons))
+        MouseUp(e->button(), e->modifiers(), ToSurface(e->position()));
 }
 
+// Entering is answered as the first move over the view.
 void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
-    if (DragOver && DragOver(e->mimeData()) && (e->possibleActions() & DropAction)) {
-        e->setDropAction(DropAction);
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    dragMoveEvent(e);
 }
 
 void SurfaceView::dragMoveEvent(QDragMoveEvent* e) {

@@ -15,7 +15,10 @@ namespace app {
 class SurfaceView : public QWidget {
     Q_OBJECT
   public:
-    using MouseHandler = std::function<void(int button, int shift, double x, double y)>;
+    // buttons: the button pressed or released, or for a move the buttons held that the handlers
+    // heard the press of; at: the pointer in surface pixels.
+    using MouseHandler =
+        std::function<void(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF at)>;
 
     SurfaceView(editor::Surface& surface, int border, QWidget* parent = nullptr);
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <functional>
-
-#include "vbinput.h"
 
 namespace app {
 
@@ -25,8 +24,8 @@ class TitleStrip : public QWidget {
         update();
     }
 
-    std::function<void(int button, int shift, double x, double y)> MouseMove;
-    std::function<void(QMouseEvent*)> MousePress, MouseRelease;
+    // The pointer over the strip; the window drag reads these.
+    std::function<void(const QMouseEvent&)> MousePress, MouseMove, MouseRelease;
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -35,16 +34,14 @@ class TitleStrip : public QWidget {
         // A filled box with Step(32, 32) covers 33 pixels each way.
         if (highlighted_ >= 0) p.fillRect(8 + 32 * highlighted_, 4, 33, 33, QColor(0, 160, 160));
     }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (MouseMove)
-            MouseMove(HeldButtons(e), ShiftMask(e->modifiers()), e->position().x(),
-                      e->position().y());
-    }
     void mousePressEvent(QMouseEvent* e) override {
-        if (MousePress) MousePress(e);
+        if (MousePress) MousePress(*e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (MouseMove) MouseMove(*e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (MouseRelease) MouseRelease(e);
+        if (MouseRelease) MouseRelease(*e);
     }
 
   private:

@@ -188,6 +188,10 @@ TEST_F(ToolsTest, UndoKeys) {
         {Qt::Key_Z, Qt::NoModifier, false},
         {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false},
         {Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, false},
+        {Qt::Key_Z, Qt::ShiftModifier, false},
+        // Only Shift, Ctrl and Alt make the shift state: Meta or the keypad change nothing.
+        {Qt::Key_Z, Qt::ControlModifier | Qt::MetaModifier, true},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::KeypadModifier, true},
         {Qt::Key_Backspace, Qt::NoModifier, true},
         {Qt::Key_Backspace, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, true},
     };
