@@ -13,14 +13,10 @@
 #include "editor/transforms.h"
 #include "editor/twips.h"
 #include "editor/undo.h"
-#include "filecommands.h"
-#include "files/import.h"
-#include "files/location.h"
 #include "inputmasks.h"
 #include "resources/pictures.h"
 #include "settings/formpos.h"
 #include "shell/qtui.h"
-#include "shell/winpath.h"
 #include "titlestrip.h"
 
 namespace app {
@@ -180,34 +176,16 @@ void FrmMain::Form_Load(const QString& commandLine) {
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
-    if (!commandLine.isEmpty()) LoadDocument(commandLine, true);
+    if (!commandLine.isEmpty()) files::LoadDocument(doc_, commandLine, true, fileEnv_);
     editor::DrawGrid(ed);
     ed.ToolNo = 1;
     picLeft->SetBackColor(RGB(0, 0, 0));
     picRight->SetBackColor(RGB(255, 255, 255));
 }
 
-namespace {
-
-// The file commands work on this window's document and dialogs.
-FileContext FileCommandsOf(FrmMain& w) {
-    return FileContext{w.TgtPath,
-                       w.TgtFile,
-                       w.Modified,
-                       w.ed,
-                       w.ui,
-                       w.comdlg,
-                       &w,
-                       [&w](const QString& path) { return w.LoadDocument(path, false); },
-                       shell::GetDesktopPath};
-}
-
-}  // namespace
-
 bool FrmMain::Form_Unload() {
     settings::SaveFormPos(*this, QStringLiteral("Main"));
-    FileContext c = FileCommandsOf(*this);
-    return AskSaveChanges(c);
+    return files::AskSaveChanges(doc_, fileEnv_);
 }
 
 void FrmMain::closeEvent(QCloseEvent* e) {
@@ -342,19 +320,16 @@ void FrmMain::Image2_Click() {
     close();
 }
 void FrmMain::mnuPopSave_Click() {
-    FileContext c = FileCommandsOf(*this);
-    FileSaveAs(c);
+    files::FileSaveAs(doc_, fileEnv_);
 }
 void FrmMain::mnuPopSaveNew_Click() {
-    FileContext c = FileCommandsOf(*this);
-    SaveAs(c);
+    files::SaveAs(doc_, fileEnv_);
 }
 void FrmMain::mnuQuit_Click() {
     close();
 }
 void FrmMain::Label3_Click() {
-    FileContext c = FileCommandsOf(*this);
-    OpenFile(c);
+    files::OpenFile(doc_, fileEnv_);
 }
 void FrmMain::imgBig_Click() {
     editor::Enlarge(ed);
@@ -363,7 +338,7 @@ void FrmMain::imgSmall_Click() {
     editor::Shrink(ed);
 }
 editor::ToolEnv FrmMain::ToolEnvironment() {
-    return {picLeft->BackColor(), picRight->BackColor(), &Modified};
+    return {picLeft->BackColor(), picRight->BackColor(), &doc_.Modified};
 }
 
 void FrmMain::picEdit_MouseDown(int button, int shift, double x, double y) {
@@ -380,26 +355,6 @@ void FrmMain::picEdit_MouseMove(int button, int shift, double x, double y) {
 void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
     editor::EditMouseUp(ed, ToolEnvironment(), button, shift, x, y);
 }
-// Decoded before anything changes, so a refused or unreadable file leaves the document, the
-// canvas and the undo history as they were.
-bool FrmMain::LoadDocument(const QString& path, bool snapshot) {
-    const files::DocumentLocation where = files::SplitPath(path);
-    if (where.TgtFile.isEmpty()) return false;
-    const std::optional<files::ImportedPicture> picture =
-        files::DecodeImageFile(where.TgtPath, where.TgtFile);
-    if (!picture) {
-        ui.Tell(this, files::LoadFailureText(where.TgtFile));
-        return false;
-    }
-    if (snapshot) editor::PushUndo(ed);
-    TgtPath = where.TgtPath;
-    TgtFile = where.TgtFile;
-    ed.picTarget.Cls();
-    files::PlaceImage(ed, *picture);  // also repaints the edit view
-    QCoreApplication::processEvents();
-    return true;
-}
-
 // Only a list of local files may be dropped; text, links and the like are refused.
 bool FrmMain::picEdit_OLEDragOver(const QMimeData* offered) {
     return offered && offered->hasUrls() && !offered->urls().isEmpty() &&
@@ -408,7 +363,7 @@ bool FrmMain::picEdit_OLEDragOver(const QMimeData* offered) {
 
 void FrmMain::picEdit_OLEDragDrop(const QMimeData* offered) {
     if (!picEdit_OLEDragOver(offered)) return;
-    LoadDocument(offered->urls().first().toLocalFile(), true);
+    files::LoadDocument(doc_, offered->urls().first().toLocalFile(), true, fileEnv_);
 }
 
 // A move with only the left button held drags the canvas; the drag holds the pointer until the

@@ -10,6 +10,7 @@
 #include "colorbox.h"
 #include "editor/icoeditor.h"
 #include "editor/tools.h"
+#include "files/document.h"
 #include "imagebutton.h"
 #include "palette.h"
 #include "shell/comdlg.h"
@@ -20,12 +21,15 @@
 namespace app {
 
 class TitleStrip;
+class FrmMainProbe;
 
-// The editor's one window. It owns the editor state, builds the controls, and sends every user
-// event to the handler that carries it out. Fields and controls are public so that tests can
-// drive the real window and look at what it holds.
+// The editor's one window. It owns the document, builds the controls, and sends every user event
+// to the handler that carries it out.
 class FrmMain : public QWidget {
     Q_OBJECT
+    // Tests and benchmarks drive the real window and look at what it holds through this.
+    friend class FrmMainProbe;
+
   public:
     // Dialogs and message boxes go through ui; without one the window shows Qt's own.
     explicit FrmMain(shell::Ui* ui = nullptr, QWidget* parent = nullptr);
@@ -34,18 +38,11 @@ class FrmMain : public QWidget {
     // Start-up, before the window is shown; commandLine is the path to open, or empty.
     void Form_Load(const QString& commandLine);
 
+  private:
     // The document and the window's own state.
-    QString TgtPath;        // folder of the current document; no trailing "/" but the root
-    QString TgtFile;        // file name of the current document
-    bool Modified = false;  // set by a press in the edit view, cleared by a completed save
+    files::Document doc_;
+    editor::IcoEditor& ed = doc_.ed;    // the document's editor state, which most handlers change
     std::int16_t DragX = 0, DragY = 0;  // canvas pixel where a canvas drag began
-
-    editor::IcoEditor ed;  // canvas, edit view, hidden surfaces, tool state
-
-    // Brings the picture at path into the canvas and makes it the document (TgtPath, TgtFile).
-    // A refused or unreadable file shows TgtFile & " ロードできません。" and changes nothing.
-    // With snapshot, the canvas from before the load is one Undo away. True when it loaded.
-    bool LoadDocument(const QString& path, bool snapshot);
 
     // Controls.
     TitleStrip* picTitle = nullptr;
@@ -115,12 +112,11 @@ class FrmMain : public QWidget {
 
   private:
     std::unique_ptr<shell::Ui> own_ui_;
-
-  public:
     shell::Ui& ui;         // dialogs and message boxes
     shell::ComDlg comdlg;  // the file dialogs and the last path they returned
+    // What the file commands ask through; built once, since none of it changes.
+    files::DocumentEnv fileEnv_{.ui = ui, .comdlg = comdlg, .window = this};
 
-  private:
     shell::WindowDrag windowDrag_{this};  // dragging the title strip or the bare window
     void BuildControls();
     // Shutdown; false when the window must stay open (the save chosen at the question failed).

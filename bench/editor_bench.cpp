@@ -6,16 +6,16 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/mainwindow.h"
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "files/icowriter.h"
+#include "tests/app/window_probe.h"
 
 namespace {
 
-app::FrmMain& Window() {
-    static app::FrmMain* w = [] {
-        auto* win = new app::FrmMain;
+app::FrmMainProbe& Window() {
+    static app::FrmMainProbe* w = [] {
+        auto* win = new app::FrmMainProbe;
         win->Form_Load(QString());
         win->show();
         QApplication::processEvents();
@@ -39,7 +39,7 @@ BENCHMARK(BM_FillView);
 // One move of a pencil stroke: the replayed press paints a cell and a canvas pixel and redraws
 // the grid; then the view is repainted.
 void BM_PencilDragEvent(benchmark::State& state) {
-    app::FrmMain& w = Window();
+    app::FrmMainProbe& w = Window();
     w.ed.ToolNo = 1;
     w.picEdit_MouseDown(1, 0, 6, 6);
     int i = 0;
@@ -57,7 +57,7 @@ BENCHMARK(BM_PencilDragEvent);
 
 // A full repaint of the view from the canvas, then shown.
 void BM_RedrawEdit(benchmark::State& state) {
-    app::FrmMain& w = Window();
+    app::FrmMainProbe& w = Window();
     for (auto _ : state) {
         editor::RedrawEdit(w.ed);
         QApplication::processEvents();

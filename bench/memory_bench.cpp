@@ -4,7 +4,7 @@
 #include <QFile>
 #include <cstdio>
 
-#include "app/mainwindow.h"
+#include "tests/app/window_probe.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ long ResidentKiB() {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    app::FrmMain w;
+    app::FrmMainProbe w;
     w.Form_Load(QString());
     w.show();
     QApplication::processEvents();

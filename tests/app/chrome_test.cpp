@@ -183,21 +183,21 @@ TEST_F(ChromeTest, TheCloseButtonClosesTheWindow) {
 TEST_F(ChromeTest, DraggingTheStripOrTheBareWindowMovesItButNotAToolButton) {
     struct Case {
         const char* what;
-        QWidget* (*target)(app::FrmMain&);
+        QWidget* (*target)(app::FrmMainProbe&);
         QPointF at;
         bool moves;
     } const cases[] = {
         {"a free part of the title strip",
-         [](app::FrmMain& m) -> QWidget* { return m.picTitle; },
+         [](app::FrmMainProbe& m) -> QWidget* { return m.picTitle; },
          {420, 20},
          true},
-        {"the bare window", [](app::FrmMain& m) -> QWidget* { return &m; }, {430, 200}, true},
+        {"the bare window", [](app::FrmMainProbe& m) -> QWidget* { return &m; }, {430, 200}, true},
         {"a tool button",
-         [](app::FrmMain& m) -> QWidget* { return m.imgTool[2]; },
+         [](app::FrmMainProbe& m) -> QWidget* { return m.imgTool[2]; },
          {16, 16},
          false},
         {"the bottom panel",
-         [](app::FrmMain& m) -> QWidget* { return m.PicSheet; },
+         [](app::FrmMainProbe& m) -> QWidget* { return m.PicSheet; },
          {330, 40},
          false},
     };

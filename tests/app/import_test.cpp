@@ -41,6 +41,11 @@ QString WriteBytes(const QTemporaryDir& folder, const QString& name, const QByte
 
 class ImportWindowTest : public WindowTest {
   protected:
+    // The window's loader, as start-up and a drop run it.
+    bool LoadDocument(const QString& path, bool snapshot) {
+        return files::LoadDocument(w->doc, path, snapshot, w->fileEnv);
+    }
+
     // Drags data over the edit view and drops it there, as another program would. Returns
     // whether the view accepted the drag.
     bool Drop(QMimeData* data) {
@@ -89,7 +94,7 @@ class ImportWindowTest : public WindowTest {
 TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing) {
     QTemporaryDir pics;
     ASSERT_TRUE(
-        w->LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"), true));
+        LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"), true));
     Stroke({{2, 2}, {3, 2}});
     ASSERT_TRUE(w->Modified);
     ASSERT_EQ(w->ed.UndoCount, 2);
@@ -122,7 +127,7 @@ TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing)
         ASSERT_EQ(Notices().size(), told + 1) << c.path.toStdString();
         EXPECT_EQ(Notices().back(), c.notice);
         EXPECT_TRUE(Now() == before) << c.path.toStdString();
-        EXPECT_FALSE(w->LoadDocument(c.path, true));
+        EXPECT_FALSE(LoadDocument(c.path, true));
         EXPECT_TRUE(Now() == before) << c.path.toStdString();
     }
     EXPECT_EQ(w->TgtFile, QStringLiteral("start.bmp"));
@@ -180,7 +185,7 @@ TEST_F(ImportWindowTest, OnlyLocalFilesMayBeDropped) {
 // A path ending in the separator names no file: nothing happens, not even the notice.
 TEST_F(ImportWindowTest, PathWithoutFileNameDoesNothing) {
     const State before = Now();
-    EXPECT_FALSE(w->LoadDocument(dir.path() + QStringLiteral("/"), true));
+    EXPECT_FALSE(LoadDocument(dir.path() + QStringLiteral("/"), true));
     EXPECT_TRUE(Now() == before);
     EXPECT_TRUE(ui.calls.empty());
 }
@@ -188,8 +193,7 @@ TEST_F(ImportWindowTest, PathWithoutFileNameDoesNothing) {
 // Only a press in the edit view marks the document changed.
 TEST_F(ImportWindowTest, LoadingDoesNotMarkTheDocumentChanged) {
     QTemporaryDir pics;
-    ASSERT_TRUE(
-        w->LoadDocument(WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp"), true));
+    ASSERT_TRUE(LoadDocument(WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp"), true));
     EXPECT_FALSE(w->Modified);
 }
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/mainwindow.h"
 #include "settings/ini.h"
+#include "window_probe.h"
 
 int TsubuMain(int argc, char** argv);
 
@@ -21,9 +21,10 @@ void Report() {
     Print("platform", QGuiApplication::platformName());
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (const auto* w = qobject_cast<app::FrmMain*>(top)) {
-            Print("TgtPath", w->TgtPath);
-            Print("TgtFile", w->TgtFile);
-            Print("pixel", QString::number(w->ed.picTarget.Point(16, 16), 16));
+            const files::Document& doc = app::FrmMainProbe::DocumentOf(*w);
+            Print("TgtPath", doc.TgtPath);
+            Print("TgtFile", doc.TgtFile);
+            Print("pixel", QString::number(doc.ed.picTarget.Point(16, 16), 16));
         }
     }
     std::fflush(stdout);

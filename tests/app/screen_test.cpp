@@ -109,7 +109,7 @@ class ScreenTest : public WindowTest {
         return text;
     }
 
-    app::FrmMain& Window() { return *w; }
+    app::FrmMainProbe& Window() { return *w; }
     void PressCell(int c, int r) { Press(w->picEdit, CellCentre(c, r)); }
     void MoveCell(int c, int r) { Move(w->picEdit, CellCentre(c, r)); }
     void ReleaseCell(int c, int r) { Release(w->picEdit, CellCentre(c, r)); }

@@ -83,7 +83,7 @@ TEST_F(WindowTest, ARestoredSizeIsKeptWithinTheScreenAndTheFirstRunSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(settings::IniWrite("Windows", "Main", c.stored, file));
-        w = std::make_unique<app::FrmMain>(&ui);
+        w = std::make_unique<app::FrmMainProbe>(&ui);
         w->Form_Load(QString());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -101,7 +101,7 @@ TEST_F(WindowTest, AWindowWhoseTitleStripIsOffTheScreenIsCentred) {
     for (const char* stored : {"1500,-1500", "-15000,1500", "1000000000,-1500"}) {
         SCOPED_TRACE(stored);
         ASSERT_TRUE(settings::IniWrite("Windows", "Main", stored, file));
-        w = std::make_unique<app::FrmMain>(&ui);
+        w = std::make_unique<app::FrmMainProbe>(&ui);
         w->Form_Load(QString());
         EXPECT_EQ(w->geometry(), QRect(QPoint((800 - 476) / 2, (800 - 502) / 2), QSize(476, 502)));
     }

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <memory>
 
-#include "app/mainwindow.h"
 #include "settings/ini.h"
 #include "shell/fakeui.h"
+#include "window_probe.h"
 
 // A fresh editor window on the offscreen platform, started as the program starts it, with its
 // settings file in a temporary folder. Events go through the real widgets.
@@ -19,7 +19,7 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         settings::SetIniPathForTesting(dir.filePath(QStringLiteral("tsubu.ini")));
-        w = std::make_unique<app::FrmMain>(&ui);
+        w = std::make_unique<app::FrmMainProbe>(&ui);
         w->Form_Load(commandLine);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -76,5 +76,5 @@ class WindowTest : public ::testing::Test {
     QString commandLine;
     shell::FakeUi ui;  // answers dialogs and questions; records what was asked
     QTemporaryDir dir;
-    std::unique_ptr<app::FrmMain> w;
+    std::unique_ptr<app::FrmMainProbe> w;
 };

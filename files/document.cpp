@@ -1,0 +1,109 @@
+#include "document.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <optional>
+
+#include "editor/color.h"
+#include "editor/undo.h"
+#include "files/icowriter.h"
+#include "files/import.h"
+#include "files/location.h"
+
+namespace files {
+
+namespace {
+
+// Where the file dialogs start: the document's folder, else the desktop.
+QString StartFolder(const Document& doc, const DocumentEnv& env) {
+    return doc.TgtPath.isEmpty() ? env.desktop() : doc.TgtPath;
+}
+
+// Before replacing a file the user did not name in a dialog. Any entry counts, dot-files
+// included: a hidden file is still a file the user would lose.
+bool MayWrite(DocumentEnv& env, const QString& folder, const QString& name) {
+    if (!QFileInfo::exists(JoinPath(folder, name))) return true;
+    return env.ui.AskYesNo(env.window, name + QStringLiteral(" 上書きします。よろしいですか？"));
+}
+
+// Writes the canvas to the document's location. Only a completed write empties the history and
+// clears Modified; a failed one is told to the user and leaves both, so nothing is lost.
+SaveResult WriteDocument(Document& doc, DocumentEnv& env) {
+    const QString path = JoinPath(doc.TgtPath, doc.TgtFile);
+    QString reason;
+    if (!SaveIcon(path, doc.ed.picTarget.Image(), editor::ToQRgb(doc.ed.TransColor), &reason)) {
+        env.ui.Tell(env.window, doc.TgtFile + QStringLiteral(" を保存できません。\n") + reason);
+        return SaveResult::Failed;
+    }
+    editor::ResetUndo(doc.ed);
+    doc.Modified = false;
+    return SaveResult::Saved;
+}
+
+}  // namespace
+
+// Decoded before anything changes, so a refused or unreadable file leaves the document, the
+// canvas and the undo history as they were.
+bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv& env) {
+    const DocumentLocation where = SplitPath(path);
+    if (where.TgtFile.isEmpty()) return false;
+    const std::optional<ImportedPicture> picture = DecodeImageFile(where.TgtPath, where.TgtFile);
+    if (!picture) {
+        env.ui.Tell(env.window, LoadFailureText(where.TgtFile));
+        return false;
+    }
+    if (snapshot) editor::PushUndo(doc.ed);
+    doc.TgtPath = where.TgtPath;
+    doc.TgtFile = where.TgtFile;
+    doc.ed.picTarget.Cls();
+    PlaceImage(doc.ed, *picture);  // also repaints the edit view
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool OpenFile(Document& doc, DocumentEnv& env) {
+    if (!AskSaveChanges(doc, env)) return false;
+    const QString path = env.comdlg.ShowOpenDialog(env.window, StartFolder(doc, env));
+    if (path.isEmpty()) return false;
+    const bool loaded = env.load ? env.load(doc, path) : LoadDocument(doc, path, false, env);
+    if (!loaded) return false;
+    // An opened picture is a new start: there is nothing to go back to.
+    editor::ResetUndo(doc.ed);
+    return true;
+}
+
+SaveResult FileSaveAs(Document& doc, DocumentEnv& env) {
+    if (doc.TgtFile.isEmpty()) return SaveAs(doc, env);
+    // Cut at the first dot, so "my.icon.bmp" becomes "my.ico". The new name stays even when the
+    // user then declines: the document is an icon from now on.
+    const qsizetype dot = doc.TgtFile.indexOf(u'.');
+    doc.TgtFile = (dot < 0 ? doc.TgtFile : doc.TgtFile.left(dot)) + QStringLiteral(".ico");
+    if (doc.TgtPath.isEmpty()) doc.TgtPath = env.desktop();
+    if (!MayWrite(env, doc.TgtPath, doc.TgtFile)) return SaveResult::Declined;
+    return WriteDocument(doc, env);
+}
+
+SaveResult SaveAs(Document& doc, DocumentEnv& env) {
+    for (;;) {
+        const QString path = env.comdlg.ShowSaveDialog(env.window, StartFolder(doc, env));
+        if (path.isEmpty()) return SaveResult::Declined;
+        DocumentLocation loc = SplitPath(path);
+        if (!loc.TgtFile.contains(u'.')) {
+            loc.TgtFile += QStringLiteral(".ico");
+            // The dialog's own overwrite prompt was about the name without ".ico". No means "not
+            // that file", so the user chooses again; the document keeps its name meanwhile.
+            if (!MayWrite(env, loc.TgtPath, loc.TgtFile)) continue;
+        }
+        doc.TgtPath = loc.TgtPath;
+        doc.TgtFile = loc.TgtFile;
+        return WriteDocument(doc, env);
+    }
+}
+
+bool AskSaveChanges(Document& doc, DocumentEnv& env) {
+    if (!doc.Modified) return true;
+    if (!env.ui.AskYesNo(env.window, QStringLiteral("変更があります。保存しますか？"))) return true;
+    return SaveAs(doc, env) != SaveResult::Failed;
+}
+
+}  // namespace files

@@ -1,0 +1,518 @@
+#include "files/document.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "editor/undo.h"
+#include "files/icoreader.h"
+#include "files/location.h"
+#include "shell/fakeui.h"
+#include "support/filebytes.h"
+
+namespace {
+
+using editor::RGB;
+using files::SaveResult;
+using testing_support::kOldBytes;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+using Kind = shell::FakeUi::Kind;
+
+const QString kOverwrite = QStringLiteral(" 上書きします。よろしいですか？");
+const QString kSaveChanges = QStringLiteral("変更があります。保存しますか？");
+
+// The pixels every test draws: red at (3,4) and the key colour at (5,6), which a saved icon
+// must make transparent.
+constexpr int kRedX = 3, kRedY = 4, kKeyX = 5, kKeyY = 6;
+
+// The icon at path holds the drawing: red opaque, the key-colour pixel transparent, the rest
+// white.
+void ExpectDrawingSavedAt(const QString& path) {
+    QString error;
+    const std::optional<QImage> icon = files::ReadIconFile(path, &error);
+    ASSERT_TRUE(icon) << path.toStdString() << ": " << error.toStdString();
+    ASSERT_EQ(icon->size(), QSize(32, 32));
+    EXPECT_EQ(icon->pixel(kRedX, kRedY), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(icon->pixel(kKeyX, kKeyY)), 0);
+    EXPECT_EQ(icon->pixel(0, 0), qRgb(255, 255, 255));
+}
+
+// The commands over a document of their own: a fresh canvas, scripted dialogs, a temporary
+// folder for the documents and another standing in for the desktop.
+class FileCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(desktop));
+        ed.InitSurfaces();
+    }
+
+    SaveResult Save() { return files::FileSaveAs(doc, env); }
+    SaveResult SaveAs() { return files::SaveAs(doc, env); }
+    bool Open() { return files::OpenFile(doc, env); }
+    bool AskSaveChanges() { return files::AskSaveChanges(doc, env); }
+
+    // One stroke's worth of change: a snapshot, the pixels, the changed flag.
+    void Draw() {
+        editor::PushUndo(ed);
+        ed.picTarget.PSet(kRedX, kRedY, RGB(255, 0, 0));
+        ed.picTarget.PSet(kKeyX, kKeyY, ed.TransColor);
+        Modified = true;
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    std::vector<QString> Questions() const {
+        std::vector<QString> texts;
+        for (const auto& call : ui.Calls(Kind::Question)) texts.push_back(call.text);
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString desktop = dir.filePath(QStringLiteral("Desktop"));
+    files::Document doc;
+    // The document's parts by their own names.
+    editor::IcoEditor& ed = doc.ed;
+    QString& TgtPath = doc.TgtPath;
+    QString& TgtFile = doc.TgtFile;
+    bool& Modified = doc.Modified;
+    shell::FakeUi ui;
+    shell::ComDlg comdlg{ui};
+    std::vector<QString> loaded;  // paths handed to the loader
+    bool loadSucceeds = true;
+    files::DocumentEnv env{ui, comdlg, nullptr, [this] { return desktop; },
+                           [this](files::Document&, const QString& path) {
+                               loaded.push_back(path);
+                               if (!loadSucceeds) return false;
+                               const files::DocumentLocation loc = files::SplitPath(path);
+                               TgtPath = loc.TgtPath;
+                               TgtFile = loc.TgtFile;
+                               ed.picTarget.Cls();
+                               return true;
+                           }};
+};
+
+TEST_F(FileCommandsTest, SaveNamesTheIconAfterTheDocumentAndAsksOnlyBeforeReplacingAFile) {
+    struct Row {
+        const char* document;
+        const char* existing;  // a file already in the folder, or nullptr
+        const char* written;
+    };
+    const Row rows[] = {
+        {"photo.jpg", nullptr, "photo.ico"},
+        {"photo.jpg", "photo.ico", "photo.ico"},
+        {"my.icon.bmp", nullptr, "my.ico"},
+        {"readme", nullptr, "readme.ico"},
+        {"readme", "readme.ico", "readme.ico"},
+        {"old.ico", "old.ico", "old.ico"},
+        {"photo.jpg", "photo.jpg", "photo.ico"},  // the picture itself is no reason to ask
+        // A dot-file is still a file the user would lose.
+        {".x.bmp", ".ico", ".ico"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.document) + " with " + (row.existing ? row.existing : "none"));
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        ui = shell::FakeUi{};
+        ui.answers = {true};
+        ed.InitSurfaces();
+        Draw();
+        TgtPath = dir.path();
+        TgtFile = QString::fromUtf8(row.document);
+        if (row.existing) WriteBytes(Path(QString::fromUtf8(row.existing)));
+
+        EXPECT_EQ(Save(), SaveResult::Saved);
+
+        const QString written = QString::fromUtf8(row.written);
+        const bool replaced = row.existing && written == QString::fromUtf8(row.existing);
+        EXPECT_EQ(Questions(),
+                  replaced ? std::vector<QString>{written + kOverwrite} : std::vector<QString>{});
+        EXPECT_TRUE(ui.Calls(Kind::Save).empty());
+        EXPECT_EQ(TgtPath, dir.path());
+        EXPECT_EQ(TgtFile, written);
+        ExpectDrawingSavedAt(Path(written));
+        EXPECT_FALSE(Modified);
+        EXPECT_EQ(ed.UndoCount, 0);
+        EXPECT_TRUE(ui.Calls(Kind::Notice).empty());
+    }
+}
+
+TEST_F(FileCommandsTest, AnsweringNoWritesNothingButTheDocumentIsRenamed) {
+    TgtPath = dir.path();
+    TgtFile = QStringLiteral("photo.jpg");
+    WriteBytes(Path(QStringLiteral("photo.ico")));
+    Draw();
+    ui.answers = {false};
+
+    EXPECT_EQ(Save(), SaveResult::Declined);
+
+    EXPECT_EQ(Questions(), std::vector<QString>{QStringLiteral("photo.ico") + kOverwrite});
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("photo.ico"))), kOldBytes);
+    EXPECT_EQ(TgtFile, QStringLiteral("photo.ico"));
+    EXPECT_TRUE(Modified);
+    EXPECT_EQ(ed.UndoCount, 1);
+}
+
+TEST_F(FileCommandsTest, SaveOfADocumentWithoutAFolderWritesOnTheDesktop) {
+    TgtFile = QStringLiteral("a.bmp");
+    Draw();
+
+    EXPECT_EQ(Save(), SaveResult::Saved);
+
+    EXPECT_EQ(TgtPath, desktop);
+    ExpectDrawingSavedAt(desktop + QStringLiteral("/a.ico"));
+}
+
+TEST_F(FileCommandsTest, WithoutADocumentSaveIsSaveAs) {
+    Draw();
+    ui.files = {Path(QStringLiteral("x"))};
+
+    EXPECT_EQ(Save(), SaveResult::Saved);
+
+    const auto dialogs = ui.Calls(Kind::Save);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("名前を付けて保存"));
+    EXPECT_EQ(dialogs[0].folder, desktop);
+    EXPECT_EQ(TgtFile, QStringLiteral("x.ico"));
+    ExpectDrawingSavedAt(Path(QStringLiteral("x.ico")));
+}
+
+TEST_F(FileCommandsTest, SaveAsAddsIcoOnlyToANameWithoutADotAndAsksBeforeReplacingThatFile) {
+    struct Row {
+        const char* typed;
+        const char* existing;
+        bool answer;          // to our own question, when asked
+        const char* written;  // nullptr: nothing written
+        bool asked;
+    };
+    const Row rows[] = {
+        {"x", nullptr, true, "x.ico", false},
+        {"x.bmp", nullptr, true, "x.bmp", false},
+        // The dialog's own prompt concerned x, not x.ico.
+        {"x", "x.ico", true, "x.ico", true},
+        // The dialog asked about x.bmp itself; no second question.
+        {"x.bmp", "x.bmp", true, "x.bmp", false},
+        {".x", ".x", true, ".x", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.typed) + " with " + (row.existing ? row.existing : "none"));
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        ui = shell::FakeUi{};
+        ui.files = {Path(QString::fromUtf8(row.typed))};
+        ui.answers = {row.answer};
+        ed.InitSurfaces();
+        TgtPath.clear();
+        TgtFile.clear();
+        Draw();
+        if (row.existing) WriteBytes(Path(QString::fromUtf8(row.existing)));
+
+        const SaveResult result = SaveAs();
+
+        const QString target = QString::fromUtf8(row.typed) +
+                               (QString::fromUtf8(row.typed).contains(u'.') ? "" : ".ico");
+        EXPECT_EQ(Questions(),
+                  row.asked ? std::vector<QString>{target + kOverwrite} : std::vector<QString>{});
+        EXPECT_EQ(TgtPath, dir.path());
+        EXPECT_EQ(TgtFile, target);
+        EXPECT_EQ(result, SaveResult::Saved);
+        ExpectDrawingSavedAt(Path(QString::fromUtf8(row.written)));
+        EXPECT_FALSE(Modified);
+        EXPECT_EQ(ed.UndoCount, 0);
+    }
+}
+
+// No to our own question means "not that file", not "do not save": the Save As dialog comes
+// back, offering the name as typed, whether Save As was chosen or offered before leaving.
+TEST_F(FileCommandsTest, NoToReplacingTheIconGoesBackToTheSaveAsDialog) {
+    const QString x = Path(QStringLiteral("x"));
+    struct Row {
+        const char* what;
+        bool leaving;  // reached from the question before leaving changes
+        std::deque<QString> files;
+        std::deque<bool> answers;  // to the replace questions
+        const char* written;       // nullptr: nothing written
+    };
+    const Row rows[] = {
+        {"another name", false, {x, Path(QStringLiteral("y"))}, {false}, "y.ico"},
+        {"then cancelled", false, {x, QString()}, {false}, nullptr},
+        {"the same name, then Yes", false, {x, x}, {false, true}, "x.ico"},
+        {"No twice, then cancelled", false, {x, x, QString()}, {false, false}, nullptr},
+        {"leaving: another name", true, {x, Path(QStringLiteral("y"))}, {false}, "y.ico"},
+        {"leaving: then cancelled", true, {x, QString()}, {false}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(dir.path()));
+        WriteBytes(Path(QStringLiteral("x.ico")));
+        ui = shell::FakeUi{};
+        ui.files = row.files;
+        ui.answers = row.answers;
+        if (row.leaving) ui.answers.push_front(true);
+        ed.InitSurfaces();
+        editor::ResetUndo(ed);
+        TgtPath = dir.path();
+        TgtFile = QStringLiteral("a.bmp");
+        Draw();
+
+        if (row.leaving) {
+            EXPECT_TRUE(AskSaveChanges());  // a cancelled dialog still lets the caller go on
+        } else {
+            EXPECT_EQ(SaveAs(), row.written ? SaveResult::Saved : SaveResult::Declined);
+        }
+
+        const auto dialogs = ui.Calls(Kind::Save);
+        ASSERT_EQ(dialogs.size(), row.files.size());
+        for (std::size_t i = 1; i < dialogs.size(); ++i) EXPECT_EQ(dialogs[i].offered, x);
+        EXPECT_EQ(Questions().size(), row.answers.size() + (row.leaving ? 1 : 0));
+        if (row.written) {
+            ExpectDrawingSavedAt(Path(QString::fromUtf8(row.written)));
+            EXPECT_EQ(TgtFile, QString::fromUtf8(row.written));
+            EXPECT_FALSE(Modified);
+        } else {
+            // Nothing was saved under the new name, so the document keeps its own.
+            EXPECT_EQ(TgtFile, QStringLiteral("a.bmp"));
+            EXPECT_TRUE(Modified);
+            EXPECT_EQ(ed.UndoCount, 1);
+        }
+        if (row.written == nullptr || std::string(row.written) != "x.ico") {
+            EXPECT_EQ(ReadBytes(Path(QStringLiteral("x.ico"))), kOldBytes);
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, SaveAsStartsInTheDocumentsFolderAndOffersTheNameAsTyped) {
+    TgtPath = dir.path();
+    TgtFile = QStringLiteral("a.bmp");
+    ui.files = {Path(QStringLiteral("x")), QString()};
+
+    EXPECT_EQ(SaveAs(), SaveResult::Saved);
+    EXPECT_EQ(SaveAs(), SaveResult::Declined);
+
+    const auto dialogs = ui.Calls(Kind::Save);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].folder, dir.path());
+    EXPECT_EQ(dialogs[1].offered, Path(QStringLiteral("x")));
+}
+
+TEST_F(FileCommandsTest, CancelledSaveAsChangesNothing) {
+    TgtPath = dir.path();
+    TgtFile = QStringLiteral("a.bmp");
+    Draw();
+    const QImage before = ed.picTarget.Image();
+
+    EXPECT_EQ(SaveAs(), SaveResult::Declined);
+
+    EXPECT_EQ(TgtPath, dir.path());
+    EXPECT_EQ(TgtFile, QStringLiteral("a.bmp"));
+    EXPECT_TRUE(Modified);
+    EXPECT_EQ(ed.UndoCount, 1);
+    EXPECT_EQ(ed.picTarget.Image(), before);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Tests run as root, so a read-only folder would still be written: these places cannot be
+// written by anyone.
+TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChangesAndTheHistory) {
+    WriteBytes(Path(QStringLiteral("plain")));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("box/x.ico"))));
+    struct Row {
+        const char* what;
+        QString folder;
+        const char* document;
+        bool asked;  // the folder in the way is an entry of that name
+    };
+    const Row rows[] = {
+        {"folder under a plain file", Path(QStringLiteral("plain")), "x.bmp", false},
+        {"a folder in the way", Path(QStringLiteral("box")), "x.bmp", true},
+        {"a folder of the kernel", QStringLiteral("/proc/self"), "x.bmp", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (bool saveAs : {false, true}) {
+            SCOPED_TRACE(saveAs ? "Save As" : "Save");
+            ui = shell::FakeUi{};
+            ui.answers = {true};
+            ed.InitSurfaces();
+            editor::ResetUndo(ed);
+            Draw();
+            Draw();
+            const QImage before = ed.picTarget.Image();
+            if (saveAs) {
+                TgtPath.clear();
+                TgtFile.clear();
+                ui.files = {row.folder + QStringLiteral("/x")};
+            } else {
+                TgtPath = row.folder;
+                TgtFile = QString::fromUtf8(row.document);
+            }
+
+            EXPECT_EQ(saveAs ? SaveAs() : Save(), SaveResult::Failed);
+
+            EXPECT_EQ(ui.Calls(Kind::Question).size(), row.asked ? 1u : 0u);
+            const auto notices = ui.Calls(Kind::Notice);
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("x.ico を保存できません。")))
+                << notices[0].text.toStdString();
+            EXPECT_TRUE(notices[0].text.contains(row.folder + QStringLiteral("/x.ico")))
+                << notices[0].text.toStdString();
+            EXPECT_TRUE(Modified);
+            EXPECT_EQ(ed.UndoCount, 2);
+            EXPECT_EQ(ed.picTarget.Image(), before);
+            EXPECT_FALSE(QFileInfo(row.folder + QStringLiteral("/x.ico")).isFile());
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, AfterASaveUndoDoesNothingAndLeavingAsksNothing) {
+    TgtPath = dir.path();
+    TgtFile = QStringLiteral("a.ico");
+    Draw();
+    Draw();
+    ASSERT_EQ(Save(), SaveResult::Saved);
+
+    editor::PopUndo(ed);
+    EXPECT_EQ(ed.picTarget.Point(kRedX, kRedY), RGB(255, 0, 0));
+    EXPECT_TRUE(AskSaveChanges());
+    EXPECT_TRUE(ui.Calls(Kind::Question).empty());
+}
+
+TEST_F(FileCommandsTest, TheQuestionBeforeLeavingChanges) {
+    WriteBytes(Path(QStringLiteral("plain")));
+    struct Row {
+        const char* what;
+        bool modified;
+        bool answer;
+        QString chosen;  // in the Save As dialog; empty = cancelled
+        bool goesOn;
+        bool asked;
+        bool dialog;
+        bool modifiedAfter;
+    };
+    const Row rows[] = {
+        {"unchanged", false, true, Path(QStringLiteral("a")), true, false, false, false},
+        {"No", true, false, Path(QStringLiteral("a")), true, true, false, true},
+        {"Yes and saved", true, true, Path(QStringLiteral("a")), true, true, true, false},
+        {"Yes, dialog cancelled", true, true, QString(), true, true, true, true},
+        {"Yes, save failed", true, true, Path(QStringLiteral("plain/a")), false, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui = shell::FakeUi{};
+        ui.answers = {row.answer};
+        ui.files = {row.chosen};
+        ed.InitSurfaces();
+        Draw();
+        Modified = row.modified;
+
+        EXPECT_EQ(AskSaveChanges(), row.goesOn);
+
+        EXPECT_EQ(Questions(),
+                  row.asked ? std::vector<QString>{kSaveChanges} : std::vector<QString>{});
+        EXPECT_EQ(ui.Calls(Kind::Save).size(), row.dialog ? 1u : 0u);
+        EXPECT_EQ(Modified, row.modifiedAfter);
+    }
+    ExpectDrawingSavedAt(Path(QStringLiteral("a.ico")));
+}
+
+TEST_F(FileCommandsTest, OpenLoadsWithoutASnapshotAndEmptiesTheHistory) {
+    Draw();
+    Modified = false;  // only the history matters here
+    const QString picture = Path(QStringLiteral("pic.bmp"));
+    ui.files = {picture};
+
+    EXPECT_TRUE(Open());
+
+    const auto dialogs = ui.Calls(Kind::Open);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("ファイルを開く"));
+    EXPECT_EQ(dialogs[0].folder, desktop);
+    EXPECT_EQ(loaded, std::vector<QString>{picture});
+    EXPECT_EQ(ed.UndoCount, 0);
+    EXPECT_FALSE(Modified);
+
+    // The next Open starts in the opened picture's folder.
+    ui.files = {QString()};
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(ui.Calls(Kind::Open).back().folder, dir.path());
+}
+
+TEST_F(FileCommandsTest, AFailedLoadKeepsTheHistory) {
+    TgtPath = dir.path();
+    TgtFile = QStringLiteral("a.ico");
+    Draw();
+    Modified = false;
+    loadSucceeds = false;
+    ui.files = {Path(QStringLiteral("readme.txt"))};
+
+    EXPECT_FALSE(Open());
+
+    EXPECT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(ed.UndoCount, 1);
+    EXPECT_EQ(TgtFile, QStringLiteral("a.ico"));
+}
+
+TEST_F(FileCommandsTest, SaveAsAfterOpenOffersTheOpenedPathAndAfterACancelledOpenNothing) {
+    const QString picture = Path(QStringLiteral("pic.bmp"));
+    ui.files = {picture, QString(), QString(), QString()};
+
+    Open();
+    SaveAs();  // cancelled
+    Open();    // cancelled
+    SaveAs();  // cancelled
+
+    const auto dialogs = ui.Calls(Kind::Save);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].offered, picture);
+    EXPECT_EQ(dialogs[0].folder, dir.path());
+    EXPECT_EQ(dialogs[1].offered, QString());
+}
+
+TEST_F(FileCommandsTest, OpenWithChangesOffersToSaveThemFirst) {
+    WriteBytes(Path(QStringLiteral("plain")));
+    const QString picture = Path(QStringLiteral("pic.bmp"));
+    struct Row {
+        const char* what;
+        bool answer;
+        QString saveAs;  // the Save As dialog's answer when asked
+        bool opens;      // the Open dialog is shown and the picture loaded
+    };
+    const Row rows[] = {
+        {"No", false, QString(), true},
+        {"Yes and saved", true, Path(QStringLiteral("mine")), true},
+        {"Yes, dialog cancelled", true, QString(), true},
+        {"Yes, save failed", true, Path(QStringLiteral("plain/mine")), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui = shell::FakeUi{};
+        ui.answers = {row.answer};
+        ui.files =
+            row.answer ? std::deque<QString>{row.saveAs, picture} : std::deque<QString>{picture};
+        loaded.clear();
+        TgtPath.clear();
+        TgtFile.clear();
+        ed.InitSurfaces();
+        editor::ResetUndo(ed);
+        Draw();
+
+        EXPECT_EQ(Open(), row.opens);
+
+        ASSERT_FALSE(ui.calls.empty());
+        EXPECT_EQ(ui.calls.front().kind, Kind::Question);
+        EXPECT_EQ(ui.calls.front().text, kSaveChanges);
+        EXPECT_EQ(ui.Calls(Kind::Open).size(), row.opens ? 1u : 0u);
+        EXPECT_EQ(loaded.size(), row.opens ? 1u : 0u);
+        EXPECT_EQ(ed.UndoCount, row.opens ? 0 : 1);
+    }
+    ExpectDrawingSavedAt(Path(QStringLiteral("mine.ico")));
+}
+
+}  // namespace
