@@ -249,7 +249,7 @@ TEST_P(SpecialFileTest, IsRefusedByEveryWayIn) {
 
     // Started with it on the command line: a white canvas, no document, nothing to undo.
     shell::FakeUi startUi;
-    app::FrmMain started(&startUi);
+    app::FrmMainProbe started(&startUi);
     started.Form_Load(path);
     ASSERT_EQ(startUi.Calls(FakeUi::Kind::Notice).size(), 1u);
     EXPECT_EQ(startUi.Calls(FakeUi::Kind::Notice)[0].text, notice);
