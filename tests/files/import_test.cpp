@@ -22,12 +22,14 @@
 #include "editor/editview.h"
 #include "files/picturecheck.h"
 #include "icofixture.h"
+#include "support/photo.h"
 
 namespace {
 
 using editor::RGB;
 using files_test::Art;
 using files_test::Symbol;
+using testing_support::PhotoLike;
 
 constexpr editor::ColorValue kMarker = RGB(0, 160, 0);  // what the canvas showed before
 
@@ -134,22 +136,6 @@ QImage Blocks(int width, int height) {
 QImage Solid(int width, int height, QRgb color) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
-    return image;
-}
-
-// Noise over a gradient, so that JPEG sizes and decode times are those of a photo.
-QImage PhotoLike(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 27);
-            row[x] = qRgb(std::min(255, x * 200 / width + n), std::min(255, y * 200 / height + n),
-                          std::min(255, 100 + n));
-        }
-    }
     return image;
 }
 
