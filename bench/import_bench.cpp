@@ -12,24 +12,11 @@
 
 #include "editor/icoeditor.h"
 #include "files/import.h"
+#include "support/photo.h"
 
 namespace {
 
-// Noise over a gradient, so that the JPEG has the size and decode cost of a real photo.
-QImage PhotoLike(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 27);
-            row[x] = qRgb(std::min(255, x * 200 / width + n), std::min(255, y * 200 / height + n),
-                          std::min(255, 60 + (x + y) * 120 / (width + height) + n));
-        }
-    }
-    return image;
-}
+using testing_support::PhotoLike;
 
 // The pictures, written once per run.
 struct Pictures {

@@ -187,19 +187,22 @@ TEST_F(ChromeTest, DraggingTheStripOrTheBareWindowMovesItButNotAToolButton) {
         QPointF at;
         bool moves;
     } const cases[] = {
-        {"a free part of the title strip",
-         [](app::FrmMainProbe& m) -> QWidget* { return m.picTitle; },
-         {420, 20},
-         true},
-        {"the bare window", [](app::FrmMainProbe& m) -> QWidget* { return &m; }, {430, 200}, true},
-        {"a tool button",
-         [](app::FrmMainProbe& m) -> QWidget* { return m.imgTool[2]; },
-         {16, 16},
-         false},
-        {"the bottom panel",
-         [](app::FrmMainProbe& m) -> QWidget* { return m.PicSheet; },
-         {330, 40},
-         false},
+        {.what = "a free part of the title strip",
+         .target = [](app::FrmMainProbe& m) -> QWidget* { return m.picTitle; },
+         .at = {420, 20},
+         .moves = true},
+        {.what = "the bare window",
+         .target = [](app::FrmMainProbe& m) -> QWidget* { return &m; },
+         .at = {430, 200},
+         .moves = true},
+        {.what = "a tool button",
+         .target = [](app::FrmMainProbe& m) -> QWidget* { return m.imgTool[2]; },
+         .at = {16, 16},
+         .moves = false},
+        {.what = "the bottom panel",
+         .target = [](app::FrmMainProbe& m) -> QWidget* { return m.PicSheet; },
+         .at = {330, 40},
+         .moves = false},
     };
     for (const Case& c : cases) {
         QWidget* t = c.target(*w);

@@ -18,37 +18,55 @@ constexpr double T = app::kTwipsPerPixel;
 struct PickCase {
     const char* what;
     double x, y;  // twips, relative to the palette
-    double W, H;
+    double W = kW, H = kH;
     std::optional<int> index;
 };
 
 TEST(PaletteIndexAt, PicksByRowsOfHOver215AndColumnsOfWOver8) {
     const PickCase cases[] = {
-        {"first cell", 2 * T, 2 * T, kW, kH, 0},
-        {"top row, last cell", 230 * T, 10 * T, kW, kH, 7},
-        {"bottom row, second cell", 44 * T, 38 * T, kW, kH, 9},
-        {"bottom row, last cell", 230 * T, 45 * T, kW, kH, 15},
-        {"last twip of the top row's pick", 10 * T, 369, kW, kH, 0},
-        {"just above the middle line counts as the bottom row", 10 * T, 25 * T, kW, kH, 8},
-        {"the middle line itself", 10 * T, 397.5, kW, kH, 8},
-        {"lowest part of the bottom row picks nothing", 10 * T, 50 * T, kW, kH, std::nullopt},
-        {"bottom edge of the palette picks nothing", 10 * T, 52 * T, kW, kH, std::nullopt},
-        {"last twip of the bottom row's pick", 10 * T, 739, kW, kH, 8},
-        {"one column beyond the right end of the top row", 250 * T, 5 * T, kW, kH, 8},
-        {"one column beyond the right end of the bottom row", 250 * T, 30 * T, kW, kH,
-         std::nullopt},
-        {"just left of the bottom row", -3 * T, 38 * T, kW, kH, 7},
-        {"just left of the top row", -3 * T, 5 * T, kW, kH, std::nullopt},
-        {"slightly above the palette is the top row", 5 * T, -5 * T, kW, kH, 0},
-        {"a row above the palette", 5 * T, -30 * T, kW, kH, std::nullopt},
+        {.what = "first cell", .x = 2 * T, .y = 2 * T, .index = 0},
+        {.what = "top row, last cell", .x = 230 * T, .y = 10 * T, .index = 7},
+        {.what = "bottom row, second cell", .x = 44 * T, .y = 38 * T, .index = 9},
+        {.what = "bottom row, last cell", .x = 230 * T, .y = 45 * T, .index = 15},
+        {.what = "last twip of the top row's pick", .x = 10 * T, .y = 369, .index = 0},
+        {.what = "just above the middle line counts as the bottom row",
+         .x = 10 * T,
+         .y = 25 * T,
+         .index = 8},
+        {.what = "the middle line itself", .x = 10 * T, .y = 397.5, .index = 8},
+        {.what = "lowest part of the bottom row picks nothing",
+         .x = 10 * T,
+         .y = 50 * T,
+         .index = std::nullopt},
+        {.what = "bottom edge of the palette picks nothing",
+         .x = 10 * T,
+         .y = 52 * T,
+         .index = std::nullopt},
+        {.what = "last twip of the bottom row's pick", .x = 10 * T, .y = 739, .index = 8},
+        {.what = "one column beyond the right end of the top row",
+         .x = 250 * T,
+         .y = 5 * T,
+         .index = 8},
+        {.what = "one column beyond the right end of the bottom row",
+         .x = 250 * T,
+         .y = 30 * T,
+         .index = std::nullopt},
+        {.what = "just left of the bottom row", .x = -3 * T, .y = 38 * T, .index = 7},
+        {.what = "just left of the top row", .x = -3 * T, .y = 5 * T, .index = std::nullopt},
+        {.what = "slightly above the palette is the top row", .x = 5 * T, .y = -5 * T, .index = 0},
+        {.what = "a row above the palette", .x = 5 * T, .y = -30 * T, .index = std::nullopt},
         // Half a twip is rounded to the even neighbour before the row is taken: 362.5 → 362
         // stays on the top row of a palette whose rows are 363 twips high, 362.6 → 363 does not.
-        {"y 362.5 rounds down to the even 362", 0, 362.5, kW, 780, 0},
-        {"y 362.6 rounds up to 363", 0, 362.6, kW, 780, 8},
+        {.what = "y 362.5 rounds down to the even 362", .x = 0, .y = 362.5, .H = 780, .index = 0},
+        {.what = "y 362.6 rounds up to 363", .x = 0, .y = 362.6, .H = 780, .index = 8},
         // A width of 3540 gives columns of 442.5, rounded to the even 442, not 443.
-        {"column width rounded half to even", 3094, 0, 3540, kH, 7},
-        {"just before the eighth column of 442", 3093, 0, 3540, kH, 6},
-        {"a palette too small for a row picks nothing", 0, 0, kW, 1, std::nullopt},
+        {.what = "column width rounded half to even", .x = 3094, .y = 0, .W = 3540, .index = 7},
+        {.what = "just before the eighth column of 442", .x = 3093, .y = 0, .W = 3540, .index = 6},
+        {.what = "a palette too small for a row picks nothing",
+         .x = 0,
+         .y = 0,
+         .H = 1,
+         .index = std::nullopt},
     };
     for (const PickCase& c : cases) {
         EXPECT_EQ(PaletteIndexAt(c.x, c.y, c.W, c.H), c.index) << c.what;

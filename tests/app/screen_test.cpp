@@ -268,7 +268,7 @@ std::vector<Scenario> Scenarios() {
     all.push_back({"Shrink", {draw, {"shrink", [](ScreenTest& t) {
                                          ScreenTest::Click(t.Window().imgSmall);
                                      }}}});
-    all.push_back({"LoadByCommandLine", {draw}, true});
+    all.push_back({.name = "LoadByCommandLine", .steps = {draw}, .loadAtStart = true});
     all.push_back(
         {"LoadByDrop", {draw, {"drop", [](ScreenTest& t) { t.DropFile(t.PicturePath()); }}}});
     all.push_back({"LoadByOpen", {draw, {"open", [](ScreenTest& t) {

@@ -191,13 +191,18 @@ TEST_F(CanvasDragTest, OnlyALeftButtonMoveStartsADragAndRecordsTheRoundedPixel) 
         int dragX, dragY;
     };
     const std::vector<Row> rows{
-        {Qt::LeftButton, {7, 20}, true, 7, 20},
-        {Qt::LeftButton, {12.5, 3.5}, true, 12, 4},  // halves to even
-        {Qt::LeftButton, {30.6, 0.4}, true, 31, 0},
-        {Qt::RightButton, {5, 5}, false, 30, 30},
-        {Qt::MiddleButton, {5, 5}, false, 30, 30},
-        {Qt::LeftButton | Qt::RightButton, {5, 5}, false, 30, 30},
-        {Qt::NoButton, {5, 5}, false, 30, 30},
+        {.held = Qt::LeftButton, .at = {7, 20}, .starts = true, .dragX = 7, .dragY = 20},
+        // Halves to even.
+        {.held = Qt::LeftButton, .at = {12.5, 3.5}, .starts = true, .dragX = 12, .dragY = 4},
+        {.held = Qt::LeftButton, .at = {30.6, 0.4}, .starts = true, .dragX = 31, .dragY = 0},
+        {.held = Qt::RightButton, .at = {5, 5}, .starts = false, .dragX = 30, .dragY = 30},
+        {.held = Qt::MiddleButton, .at = {5, 5}, .starts = false, .dragX = 30, .dragY = 30},
+        {.held = Qt::LeftButton | Qt::RightButton,
+         .at = {5, 5},
+         .starts = false,
+         .dragX = 30,
+         .dragY = 30},
+        {.held = Qt::NoButton, .at = {5, 5}, .starts = false, .dragX = 30, .dragY = 30},
     };
     for (const auto& r : rows) {
         w->DragX = w->DragY = 30;
@@ -226,12 +231,14 @@ TEST_F(CanvasDragTest, ADropOnTheCanvasShiftsByTheDragDirection) {
         QPoint redTo;  // where the red pixel at (10, 10) goes
     };
     const std::vector<Row> rows{
-        {{10, 10}, {10, 10}, {9, 10}},     // on the start pixel: left
-        {{10, 10}, {10.4, 10}, {11, 10}},  // any way right is right
-        {{10, 10}, {25, 12}, {11, 10}},   {{10, 10}, {2, 11}, {9, 10}},
-        {{10, 10}, {12, 25}, {10, 11}},   {{10, 10}, {11, 0}, {10, 9}},
-        {{10, 10}, {14, 14}, {11, 10}},  // a tie is horizontal
-        {{20, 5}, {31, 31}, {10, 11}},
+        {.from = {10, 10}, .to = {10, 10}, .redTo = {9, 10}},     // on the start pixel: left
+        {.from = {10, 10}, .to = {10.4, 10}, .redTo = {11, 10}},  // any way right is right
+        {.from = {10, 10}, .to = {25, 12}, .redTo = {11, 10}},
+        {.from = {10, 10}, .to = {2, 11}, .redTo = {9, 10}},
+        {.from = {10, 10}, .to = {12, 25}, .redTo = {10, 11}},
+        {.from = {10, 10}, .to = {11, 0}, .redTo = {10, 9}},
+        {.from = {10, 10}, .to = {14, 14}, .redTo = {11, 10}},  // a tie is horizontal
+        {.from = {20, 5}, .to = {31, 31}, .redTo = {10, 11}},
     };
     for (const auto& r : rows) {
         w->ed.picTarget.Cls();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointF>
 #include <functional>
 
 #include "support/grid.h"
@@ -60,24 +61,26 @@ TEST(Surface, BackColorAndPictureMakeUpWhatClsRestores) {
 }
 
 TEST(Surface, LinesAndBoxesIncludeBothCornersInAnyOrder) {
+    using Box = Surface::Box;
     struct Case {
-        double x1, y1, x2, y2;
-        Surface::Box box;
+        QPointF from, to;
+        Box box = Box::None;
         Rows want;
     };
     const std::vector<Case> cases{
-        {0, 0, 4, 2, Surface::Box::None, {"#....", ".##..", "...##"}},
-        {4, 2, 0, 0, Surface::Box::None, {"#....", ".##..", "...##"}},
-        {1, 0, 1, 2, Surface::Box::None, {".#...", ".#...", ".#..."}},
-        {3, 2, 0, 0, Surface::Box::Outline, {"####.", "#..#.", "####."}},
-        {1, 2, 3, 0, Surface::Box::Filled, {".###.", ".###.", ".###."}},
-        {2, 1, 2, 1, Surface::Box::Outline, {".....", "..#..", "....."}},
-        {-3, 1, 9, 1, Surface::Box::None, {".....", "#####", "....."}},
+        {.from = {0, 0}, .to = {4, 2}, .want = {"#....", ".##..", "...##"}},
+        {.from = {4, 2}, .to = {0, 0}, .want = {"#....", ".##..", "...##"}},
+        {.from = {1, 0}, .to = {1, 2}, .want = {".#...", ".#...", ".#..."}},
+        {.from = {3, 2}, .to = {0, 0}, .box = Box::Outline, .want = {"####.", "#..#.", "####."}},
+        {.from = {1, 2}, .to = {3, 0}, .box = Box::Filled, .want = {".###.", ".###.", ".###."}},
+        {.from = {2, 1}, .to = {2, 1}, .box = Box::Outline, .want = {".....", "..#..", "....."}},
+        {.from = {-3, 1}, .to = {9, 1}, .want = {".....", "#####", "....."}},
     };
     for (const auto& c : cases) {
         Surface s(5, 3);
-        s.Line(c.x1, c.y1, c.x2, c.y2, K, c.box);
-        EXPECT_EQ(Pic(s), c.want) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
+        s.Line(c.from.x(), c.from.y(), c.to.x(), c.to.y(), K, c.box);
+        EXPECT_EQ(Pic(s), c.want) << c.from.x() << "," << c.from.y() << "-" << c.to.x() << ","
+                                  << c.to.y();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
+#include <QPointF>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -170,32 +172,33 @@ TEST(ShiftImage, AnUnknownDirectionOnlyTakesTheSnapshot) {
 
 TEST(DragDirection, VerticalOnlyWhenFurtherVerticallyAndLeftOnTheStartPixel) {
     struct Row {
-        int dragX, dragY;
-        double x, y;
+        QPoint from;  // the drag's start pixel
+        QPointF to;   // the drop, in canvas pixels
         int want;
     };
     using namespace editor;
     const std::vector<Row> rows{
-        {10, 10, 10, 10, kShiftLeft},     // dropped on the start pixel
-        {10, 10, 10.4, 10, kShiftRight},  // any way right counts
-        {10, 10, 9.6, 10, kShiftLeft},
-        {10, 10, 10, 10.4, kShiftDown},
-        {10, 10, 10, 9.6, kShiftUp},
-        {10, 10, 13, 13, kShiftRight},  // a tie is horizontal
-        {10, 10, 7, 7, kShiftLeft},
-        {10, 10, 7, 13, kShiftLeft},
-        {10, 10, 13, 7, kShiftRight},
-        {10, 10, 13, 14, kShiftDown},  // just more vertical than horizontal
-        {10, 10, 7, 6, kShiftUp},
-        {10, 10, 14, 13, kShiftRight},
-        {0, 31, 0, 0, kShiftUp},
-        {31, 0, 0, 0, kShiftLeft},
-        {0, 0, 31, 30, kShiftRight},
-        {0, 0, 30, 31, kShiftDown},
+        {.from = {10, 10}, .to = {10, 10}, .want = kShiftLeft},     // dropped on the start pixel
+        {.from = {10, 10}, .to = {10.4, 10}, .want = kShiftRight},  // any way right counts
+        {.from = {10, 10}, .to = {9.6, 10}, .want = kShiftLeft},
+        {.from = {10, 10}, .to = {10, 10.4}, .want = kShiftDown},
+        {.from = {10, 10}, .to = {10, 9.6}, .want = kShiftUp},
+        {.from = {10, 10}, .to = {13, 13}, .want = kShiftRight},  // a tie is horizontal
+        {.from = {10, 10}, .to = {7, 7}, .want = kShiftLeft},
+        {.from = {10, 10}, .to = {7, 13}, .want = kShiftLeft},
+        {.from = {10, 10}, .to = {13, 7}, .want = kShiftRight},
+        // Just more vertical than horizontal.
+        {.from = {10, 10}, .to = {13, 14}, .want = kShiftDown},
+        {.from = {10, 10}, .to = {7, 6}, .want = kShiftUp},
+        {.from = {10, 10}, .to = {14, 13}, .want = kShiftRight},
+        {.from = {0, 31}, .to = {0, 0}, .want = kShiftUp},
+        {.from = {31, 0}, .to = {0, 0}, .want = kShiftLeft},
+        {.from = {0, 0}, .to = {31, 30}, .want = kShiftRight},
+        {.from = {0, 0}, .to = {30, 31}, .want = kShiftDown},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(DragDirection(r.dragX, r.dragY, r.x, r.y), r.want)
-            << "from " << r.dragX << "," << r.dragY << " to " << r.x << "," << r.y;
+        EXPECT_EQ(DragDirection(r.from.x(), r.from.y(), r.to.x(), r.to.y()), r.want)
+            << "from " << r.from.x() << "," << r.from.y() << " to " << r.to.x() << "," << r.to.y();
     }
 }
 

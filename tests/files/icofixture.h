@@ -18,7 +18,7 @@ namespace files_test {
 struct Symbol {
     char symbol;
     quint32 raw;
-    bool maskBit;
+    bool maskBit = false;
     QRgb expected;
 };
 

@@ -70,17 +70,28 @@ TEST(EncodeIcon, WritesOne32x32EntryWithA32BitBitmapAndAMask) {
         quint32 value;
     };
     const Field fields[] = {
-        {"reserved", 0, 2, 0},          {"type icon", 2, 2, 1},
-        {"image count", 4, 2, 1},       {"entry width", 6, 1, 32},
-        {"entry height", 7, 1, 32},     {"entry colours", 8, 1, 0},
-        {"entry reserved", 9, 1, 0},    {"entry planes", 10, 2, 1},
-        {"entry bit count", 12, 2, 32}, {"entry bytes", 14, 4, quint32(kFileSize - 22)},
-        {"entry offset", 18, 4, 22},    {"header size", 22, 4, 40},
-        {"bitmap width", 26, 4, 32},    {"bitmap height, colour and mask", 30, 4, 64},
-        {"planes", 34, 2, 1},           {"bit count", 36, 2, 32},
-        {"compression", 38, 4, 0},      {"image size", 42, 4, quint32(kFileSize - kColors)},
-        {"x resolution", 46, 4, 0},     {"y resolution", 50, 4, 0},
-        {"colours used", 54, 4, 0},     {"colours important", 58, 4, 0},
+        {.name = "reserved", .at = 0, .width = 2, .value = 0},
+        {.name = "type icon", .at = 2, .width = 2, .value = 1},
+        {.name = "image count", .at = 4, .width = 2, .value = 1},
+        {.name = "entry width", .at = 6, .width = 1, .value = 32},
+        {.name = "entry height", .at = 7, .width = 1, .value = 32},
+        {.name = "entry colours", .at = 8, .width = 1, .value = 0},
+        {.name = "entry reserved", .at = 9, .width = 1, .value = 0},
+        {.name = "entry planes", .at = 10, .width = 2, .value = 1},
+        {.name = "entry bit count", .at = 12, .width = 2, .value = 32},
+        {.name = "entry bytes", .at = 14, .width = 4, .value = quint32(kFileSize - 22)},
+        {.name = "entry offset", .at = 18, .width = 4, .value = 22},
+        {.name = "header size", .at = 22, .width = 4, .value = 40},
+        {.name = "bitmap width", .at = 26, .width = 4, .value = 32},
+        {.name = "bitmap height, colour and mask", .at = 30, .width = 4, .value = 64},
+        {.name = "planes", .at = 34, .width = 2, .value = 1},
+        {.name = "bit count", .at = 36, .width = 2, .value = 32},
+        {.name = "compression", .at = 38, .width = 4, .value = 0},
+        {.name = "image size", .at = 42, .width = 4, .value = quint32(kFileSize - kColors)},
+        {.name = "x resolution", .at = 46, .width = 4, .value = 0},
+        {.name = "y resolution", .at = 50, .width = 4, .value = 0},
+        {.name = "colours used", .at = 54, .width = 4, .value = 0},
+        {.name = "colours important", .at = 58, .width = 4, .value = 0},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
@@ -139,12 +150,21 @@ TEST(EncodeIcon, ComparesRgbOnly) {
         bool transparent;
     };
     const Case cases[] = {
-        {"same colour", kKey, kKey, true},
-        {"key given without alpha", kKey, kKey & 0x00ffffffu, true},
-        {"blue one less", qRgb(191, 205, 218), kKey, false},
-        {"red one more", qRgb(192, 205, 219), kKey, false},
-        {"black key, black pixel", qRgb(0, 0, 0), qRgb(0, 0, 0), true},
-        {"black key, white pixel", qRgb(255, 255, 255), qRgb(0, 0, 0), false},
+        {.name = "same colour", .pixel = kKey, .key = kKey, .transparent = true},
+        {.name = "key given without alpha",
+         .pixel = kKey,
+         .key = kKey & 0x00ffffffu,
+         .transparent = true},
+        {.name = "blue one less", .pixel = qRgb(191, 205, 218), .key = kKey, .transparent = false},
+        {.name = "red one more", .pixel = qRgb(192, 205, 219), .key = kKey, .transparent = false},
+        {.name = "black key, black pixel",
+         .pixel = qRgb(0, 0, 0),
+         .key = qRgb(0, 0, 0),
+         .transparent = true},
+        {.name = "black key, white pixel",
+         .pixel = qRgb(255, 255, 255),
+         .key = qRgb(0, 0, 0),
+         .transparent = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

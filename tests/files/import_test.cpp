@@ -22,12 +22,14 @@
 #include "editor/editview.h"
 #include "files/picturecheck.h"
 #include "icofixture.h"
+#include "support/photo.h"
 
 namespace {
 
 using editor::RGB;
 using files_test::Art;
 using files_test::Symbol;
+using testing_support::PhotoLike;
 
 constexpr editor::ColorValue kMarker = RGB(0, 160, 0);  // what the canvas showed before
 
@@ -134,22 +136,6 @@ QImage Blocks(int width, int height) {
 QImage Solid(int width, int height, QRgb color) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
-    return image;
-}
-
-// Noise over a gradient, so that JPEG sizes and decode times are those of a photo.
-QImage PhotoLike(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 27);
-            row[x] = qRgb(std::min(255, x * 200 / width + n), std::min(255, y * 200 / height + n),
-                          std::min(255, 100 + n));
-        }
-    }
     return image;
 }
 
@@ -315,8 +301,8 @@ TEST_F(ImportTest, TallPictureIsCentredHorizontally) {
 // every row; a 48x32 one at y = 5.33, covering rows 5..26.
 struct Coverage {
     const char* name;
-    int width, height;
-    int left, top, right, bottom;  // covered canvas pixels, inclusive
+    QSize size;
+    QPoint first, last;  // the covered canvas pixels: top-left and bottom-right, inclusive
 };
 
 class CoverageTest : public ImportTest, public ::testing::WithParamInterface<Coverage> {};
@@ -324,23 +310,26 @@ class CoverageTest : public ImportTest, public ::testing::WithParamInterface<Cov
 TEST_P(CoverageTest, SolidPictureCoversExactlyItsFit) {
     const Coverage c = GetParam();
     const QRgb red = qRgb(220, 0, 0);
-    ASSERT_TRUE(
-        Load(Write(QStringLiteral("p.bmp"), Encoded(Solid(c.width, c.height, red), "bmp"))));
+    ASSERT_TRUE(Load(Write(QStringLiteral("p.bmp"),
+                           Encoded(Solid(c.size.width(), c.size.height(), red), "bmp"))));
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
-            const bool in = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+            const bool in = QRect(c.first, c.last).contains(x, y);
             ASSERT_EQ(Pixel(x, y), in ? editor::FromQRgb(red) : kMarker) << x << "," << y;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CoverageTest,
-                         ::testing::Values(Coverage{"w33x32", 33, 32, 0, 0, 31, 31},
-                                           Coverage{"w32x33", 32, 33, 0, 0, 31, 31},
-                                           Coverage{"w48x32", 48, 32, 0, 5, 31, 26},
-                                           Coverage{"w16x8_enlarged", 16, 8, 0, 8, 31, 23},
-                                           Coverage{"w1x4_thin", 1, 4, 12, 0, 19, 31},
-                                           Coverage{"w2000x1000_large", 2000, 1000, 0, 8, 31, 23}),
+const Coverage kCoverages[] = {
+    {.name = "w33x32", .size = {33, 32}, .first = {0, 0}, .last = {31, 31}},
+    {.name = "w32x33", .size = {32, 33}, .first = {0, 0}, .last = {31, 31}},
+    {.name = "w48x32", .size = {48, 32}, .first = {0, 5}, .last = {31, 26}},
+    {.name = "w16x8_enlarged", .size = {16, 8}, .first = {0, 8}, .last = {31, 23}},
+    {.name = "w1x4_thin", .size = {1, 4}, .first = {12, 0}, .last = {19, 31}},
+    {.name = "w2000x1000_large", .size = {2000, 1000}, .first = {0, 8}, .last = {31, 23}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CoverageTest, ::testing::ValuesIn(kCoverages),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A picture the size of the canvas is copied exactly: no blur, no half-pixel shift.
@@ -430,10 +419,10 @@ TEST_F(ImportTest, IconSitsTopLeftOverTheKeyColourAndComesBackAfterCls) {
 // with it, so that saving the icon again gives a clean mask.
 TEST_F(ImportTest, IconAlphaIsCutAtHalf) {
     const std::vector<Symbol> legend = {
-        {'a', 0x00ff0000u, false, 0},            // alpha 0
-        {'b', 0x7fff0000u, false, 0},            // alpha 127
-        {'c', 0x80ff0000u, false, 0xffff0000u},  // alpha 128
-        {'d', 0xffff0000u, false, 0xffff0000u},  // opaque
+        {.symbol = 'a', .raw = 0x00ff0000u, .expected = 0},            // alpha 0
+        {.symbol = 'b', .raw = 0x7fff0000u, .expected = 0},            // alpha 127
+        {.symbol = 'c', .raw = 0x80ff0000u, .expected = 0xffff0000u},  // alpha 128
+        {.symbol = 'd', .raw = 0xffff0000u, .expected = 0xffff0000u},  // opaque
     };
     const Art art = {"abcd", "abcd", "abcd", "abcd"};
     const QByteArray icon =
@@ -478,12 +467,17 @@ TEST_P(NameTest, KindIsTheLastExtensionInAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NameTest,
-    ::testing::Values(NameCase{"Photo.JPG", "jpg", true}, NameCase{"photo.jpg", "jpg", true},
-                      NameCase{"anim.gif", "gif", true}, NameCase{"Icon.ICO", "ico", true},
-                      NameCase{"archive.tar.bmp", "bmp", true}, NameCase{"bmp", "bmp", true},
-                      NameCase{"photo.jpeg", "jpg", false}, NameCase{"photo.png", "png", false},
-                      NameCase{"readme", "bmp", false}, NameCase{"readme.txt", "bmp", false},
-                      NameCase{"photo.jpg.png", "jpg", false}),
+    ::testing::Values(NameCase{.name = "Photo.JPG", .content = "jpg", .loads = true},
+                      NameCase{.name = "photo.jpg", .content = "jpg", .loads = true},
+                      NameCase{.name = "anim.gif", .content = "gif", .loads = true},
+                      NameCase{.name = "Icon.ICO", .content = "ico", .loads = true},
+                      NameCase{.name = "archive.tar.bmp", .content = "bmp", .loads = true},
+                      NameCase{.name = "bmp", .content = "bmp", .loads = true},
+                      NameCase{.name = "photo.jpeg", .content = "jpg", .loads = false},
+                      NameCase{.name = "photo.png", .content = "png", .loads = false},
+                      NameCase{.name = "readme", .content = "bmp", .loads = false},
+                      NameCase{.name = "readme.txt", .content = "bmp", .loads = false},
+                      NameCase{.name = "photo.jpg.png", .content = "jpg", .loads = false}),
     [](const auto& row) {
         std::string s = row.param.name;
         for (char& ch : s)
@@ -612,49 +606,63 @@ TEST_F(ImportTest, OnlyRegularFilesWithinTheCapAreRead) {
         bool loads;
     };
     const Row rows[] = {
-        {"fifo.bmp", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
-         false},
-        {"fifo.ico", [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
-         false},
-        {"folder.bmp", [](const QString& p) { return QDir().mkdir(p); }, false},
-        {"socket.gif",
-         [](const QString& p) {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const QByteArray name = QFile::encodeName(p);
-             if (fd < 0 || name.size() >= qsizetype(sizeof address.sun_path)) return false;
-             std::copy(name.begin(), name.end(), address.sun_path);
-             const bool bound =
-                 ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-             ::close(fd);  // the socket file stays
-             return bound;
-         },
-         false},
-        {"zero.bmp", [](const QString& p) { return QFile::link("/dev/zero", p); }, false},
-        {"null.ico", [](const QString& p) { return QFile::link("/dev/null", p); }, false},
-        {"urandom.jpg", [](const QString& p) { return QFile::link("/dev/urandom", p); }, false},
+        {.name = "fifo.bmp",
+         .make = [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         .loads = false},
+        {.name = "fifo.ico",
+         .make = [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         .loads = false},
+        {.name = "folder.bmp",
+         .make = [](const QString& p) { return QDir().mkdir(p); },
+         .loads = false},
+        {.name = "socket.gif",
+         .make =
+             [](const QString& p) {
+                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un address{};
+                 address.sun_family = AF_UNIX;
+                 const QByteArray name = QFile::encodeName(p);
+                 if (fd < 0 || name.size() >= qsizetype(sizeof address.sun_path)) return false;
+                 std::copy(name.begin(), name.end(), address.sun_path);
+                 const bool bound =
+                     ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                 ::close(fd);  // the socket file stays
+                 return bound;
+             },
+         .loads = false},
+        {.name = "zero.bmp",
+         .make = [](const QString& p) { return QFile::link("/dev/zero", p); },
+         .loads = false},
+        {.name = "null.ico",
+         .make = [](const QString& p) { return QFile::link("/dev/null", p); },
+         .loads = false},
+        {.name = "urandom.jpg",
+         .make = [](const QString& p) { return QFile::link("/dev/urandom", p); },
+         .loads = false},
         // A picture followed by enough nothing to pass the cap (sparse, so it costs no disk).
-        {"huge.jpg",
-         [](const QString& p) {
-             QFile f(p);
-             return f.open(QIODevice::WriteOnly) && f.write(Jpg()) > 0 &&
-                    f.resize(files::kMaxPictureFileSize + 1);
-         },
-         false},
-        {"cap.bmp",
-         [&](const QString& p) {
-             QFile f(p);
-             return f.open(QIODevice::WriteOnly) && f.write(bmp) > 0 &&
-                    f.resize(files::kMaxPictureFileSize);
-         },
-         true},
-        {"link.bmp",
-         [&](const QString& p) {
-             Write(QStringLiteral("target.bmp"), bmp);
-             return QFile::link(dir.filePath(QStringLiteral("target.bmp")), p);
-         },
-         true},
+        {.name = "huge.jpg",
+         .make =
+             [](const QString& p) {
+                 QFile f(p);
+                 return f.open(QIODevice::WriteOnly) && f.write(Jpg()) > 0 &&
+                        f.resize(files::kMaxPictureFileSize + 1);
+             },
+         .loads = false},
+        {.name = "cap.bmp",
+         .make =
+             [&](const QString& p) {
+                 QFile f(p);
+                 return f.open(QIODevice::WriteOnly) && f.write(bmp) > 0 &&
+                        f.resize(files::kMaxPictureFileSize);
+             },
+         .loads = true},
+        {.name = "link.bmp",
+         .make =
+             [&](const QString& p) {
+                 Write(QStringLiteral("target.bmp"), bmp);
+                 return QFile::link(dir.filePath(QStringLiteral("target.bmp")), p);
+             },
+         .loads = true},
     };
     for (const Row& row : rows) {
         const QString name = QString::fromLatin1(row.name);
@@ -691,29 +699,71 @@ const std::vector<BudgetRow>& BudgetRows() {
     };
     const qint64 budget = files::kPixelBudget;
     static const std::vector<BudgetRow> rows = {
-        {"jpg_8000x8000", "a.jpg", [=] { return WithFrameSize(small(), 8000, 8000); }, budget,
-         true},
-        {"jpg_12000x12000", "a.jpg", [=] { return WithFrameSize(small(), 12000, 12000); }, budget,
-         true},
-        {"jpg_12650x12650_over", "a.jpg", [=] { return WithFrameSize(small(), 12650, 12650); },
-         budget, false},
-        {"progressive_30000x30000", "a.jpg",
-         [=] { return WithFrameSize(smallProgressive(), 30000, 30000); }, budget, false},
-        {"progressive_photo", "a.jpg", [] { return JpegBytes(PhotoLike(600, 400), true); }, budget,
-         true},
-        {"jpg_at", "a.jpg", [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); }, 10000,
-         true},
-        {"jpg_over", "a.jpg", [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); }, 9999,
-         false},
-        {"gif_at", "a.gif", [] { return GifBytes(Solid(100, 100, 0xff20a040u)); }, 10000, true},
-        {"gif_over", "a.gif", [] { return GifBytes(Solid(100, 100, 0xff20a040u)); }, 9999, false},
-        {"gif_image_beyond_screen_over", "a.gif", wideFrame, 9999, false},
-        {"bmp_at", "a.bmp", [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); }, 10000,
-         true},
-        {"bmp_over", "a.bmp", [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); }, 9999,
-         false},
-        {"bmp_top_down_over", "a.bmp",
-         [] { return BmpFile(Solid(100, 100, 0xff20a040u), 24, 40, true); }, 9999, false},
+        {.name = "jpg_8000x8000",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 8000, 8000); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_12000x12000",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 12000, 12000); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_12650x12650_over",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 12650, 12650); },
+         .budget = budget,
+         .loads = false},
+        {.name = "progressive_30000x30000",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(smallProgressive(), 30000, 30000); },
+         .budget = budget,
+         .loads = false},
+        {.name = "progressive_photo",
+         .file = "a.jpg",
+         .bytes = [] { return JpegBytes(PhotoLike(600, 400), true); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_at",
+         .file = "a.jpg",
+         .bytes = [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); },
+         .budget = 10000,
+         .loads = true},
+        {.name = "jpg_over",
+         .file = "a.jpg",
+         .bytes = [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); },
+         .budget = 9999,
+         .loads = false},
+        {.name = "gif_at",
+         .file = "a.gif",
+         .bytes = [] { return GifBytes(Solid(100, 100, 0xff20a040u)); },
+         .budget = 10000,
+         .loads = true},
+        {.name = "gif_over",
+         .file = "a.gif",
+         .bytes = [] { return GifBytes(Solid(100, 100, 0xff20a040u)); },
+         .budget = 9999,
+         .loads = false},
+        {.name = "gif_image_beyond_screen_over",
+         .file = "a.gif",
+         .bytes = wideFrame,
+         .budget = 9999,
+         .loads = false},
+        {.name = "bmp_at",
+         .file = "a.bmp",
+         .bytes = [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); },
+         .budget = 10000,
+         .loads = true},
+        {.name = "bmp_over",
+         .file = "a.bmp",
+         .bytes = [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); },
+         .budget = 9999,
+         .loads = false},
+        {.name = "bmp_top_down_over",
+         .file = "a.bmp",
+         .bytes = [] { return BmpFile(Solid(100, 100, 0xff20a040u), 24, 40, true); },
+         .budget = 9999,
+         .loads = false},
     };
     return rows;
 }
@@ -782,9 +832,11 @@ std::vector<QRgb> Palette(int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PaletteTest,
-    ::testing::Values(PaletteRow{"bmp1_blue_green", 1, {0xff0000ffu, 0xff00ff00u}},
-                      PaletteRow{"bmp4", 4, Palette(16)}, PaletteRow{"bmp8", 8, Palette(256)},
-                      PaletteRow{"gif", 0, Palette(256)}),
+    ::testing::Values(
+        PaletteRow{.name = "bmp1_blue_green", .bits = 1, .palette = {0xff0000ffu, 0xff00ff00u}},
+        PaletteRow{.name = "bmp4", .bits = 4, .palette = Palette(16)},
+        PaletteRow{.name = "bmp8", .bits = 8, .palette = Palette(256)},
+        PaletteRow{.name = "gif", .bits = 0, .palette = Palette(256)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Bitmaps of every depth and header, stored bottom-up or top-down (negative height), land
@@ -911,11 +963,19 @@ TEST(PictureCheck, EveryCutIsNoticed) {
     };
     const QByteArray noise = GifBytes(Noise256(100, 100));
     const QByteArray unclosed = WithoutClosingSubBlock(noise);
-    for (const Kind& k :
-         {Kind{"jpg", "jpg", Jpg(), 0}, Kind{"jpg, stray bytes", "jpg", StrayJpg(), 0},
-          Kind{"gif", "gif", Gif(), 2}, Kind{"gif, table restarts", "gif", noise, 2},
-          Kind{"gif, unclosed", "gif", unclosed, 1}, Kind{"bmp", "bmp", Bmp(), 0},
-          Kind{"bmp, top-down V5", "bmp", BmpFile(PhotoLike(40, 30), 24, 124, true), 0}}) {
+    const Kind kinds[] = {
+        {.name = "jpg", .kind = "jpg", .bytes = Jpg(), .mayLack = 0},
+        {.name = "jpg, stray bytes", .kind = "jpg", .bytes = StrayJpg(), .mayLack = 0},
+        {.name = "gif", .kind = "gif", .bytes = Gif(), .mayLack = 2},
+        {.name = "gif, table restarts", .kind = "gif", .bytes = noise, .mayLack = 2},
+        {.name = "gif, unclosed", .kind = "gif", .bytes = unclosed, .mayLack = 1},
+        {.name = "bmp", .kind = "bmp", .bytes = Bmp(), .mayLack = 0},
+        {.name = "bmp, top-down V5",
+         .kind = "bmp",
+         .bytes = BmpFile(PhotoLike(40, 30), 24, 124, true),
+         .mayLack = 0},
+    };
+    for (const Kind& k : kinds) {
         const QString kind = QString::fromLatin1(k.kind);
         ASSERT_TRUE(files::CheckWholePicture(kind, k.bytes).has_value()) << k.name;
         for (qsizetype keep = 0; keep < k.bytes.size(); ++keep) {
@@ -950,12 +1010,24 @@ TEST(PictureCheck, DeclaredSize) {
     files_test::Put16(wideFrame, 6, 10);  // the logical screen, smaller than the image
     files_test::Put16(wideFrame, 8, 10);
     const Row rows[] = {
-        {"jpg", "jpg", Jpg(), 64, 48},
-        {"jpg frame", "jpg", WithFrameSize(Jpg(), 30000, 20000), 30000, 20000},
-        {"gif", "gif", Gif(), 40, 30},
-        {"gif image beyond its screen", "gif", wideFrame, 100, 50},
-        {"bmp", "bmp", Bmp(), 40, 30},
-        {"bmp top-down", "bmp", BmpFile(PhotoLike(40, 30), 24, 40, true), 40, 30},
+        {.name = "jpg", .kind = "jpg", .bytes = Jpg(), .width = 64, .height = 48},
+        {.name = "jpg frame",
+         .kind = "jpg",
+         .bytes = WithFrameSize(Jpg(), 30000, 20000),
+         .width = 30000,
+         .height = 20000},
+        {.name = "gif", .kind = "gif", .bytes = Gif(), .width = 40, .height = 30},
+        {.name = "gif image beyond its screen",
+         .kind = "gif",
+         .bytes = wideFrame,
+         .width = 100,
+         .height = 50},
+        {.name = "bmp", .kind = "bmp", .bytes = Bmp(), .width = 40, .height = 30},
+        {.name = "bmp top-down",
+         .kind = "bmp",
+         .bytes = BmpFile(PhotoLike(40, 30), 24, 40, true),
+         .width = 40,
+         .height = 30},
     };
     for (const Row& row : rows) {
         const auto size = files::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes);

@@ -55,27 +55,28 @@ TEST(JoinPath, AlwaysPutsOneSlashBetween) {
 
 struct CommandLineCase {
     QStringList args;
-    const char* currentDir;
+    const char* currentDir = "/home/u";
     const char* tgtPath;
     const char* tgtFile;
 };
 
 TEST(CommandLinePath, JoinsTheArgumentsAndAnchorsRelativePaths) {
     const CommandLineCase cases[] = {
-        {{}, "/home/u", "", ""},
-        {{""}, "/home/u", "", ""},
-        {{"\"\""}, "/home/u", "", ""},
-        {{"/icons/a.ico"}, "/home/u", "/icons", "a.ico"},
-        {{"a.ico"}, "/home/u", "/home/u", "a.ico"},
-        {{"sub/a.ico"}, "/home/u", "/home/u/sub", "a.ico"},
-        {{"a.ico"}, "/", "/", "a.ico"},  // no double slash at the root
-        {{"a.ico"}, "/home/u/", "/home/u", "a.ico"},
+        {.args = {}, .tgtPath = "", .tgtFile = ""},
+        {.args = {""}, .tgtPath = "", .tgtFile = ""},
+        {.args = {"\"\""}, .tgtPath = "", .tgtFile = ""},
+        {.args = {"/icons/a.ico"}, .tgtPath = "/icons", .tgtFile = "a.ico"},
+        {.args = {"a.ico"}, .tgtPath = "/home/u", .tgtFile = "a.ico"},
+        {.args = {"sub/a.ico"}, .tgtPath = "/home/u/sub", .tgtFile = "a.ico"},
+        // No double slash at the root.
+        {.args = {"a.ico"}, .currentDir = "/", .tgtPath = "/", .tgtFile = "a.ico"},
+        {.args = {"a.ico"}, .currentDir = "/home/u/", .tgtPath = "/home/u", .tgtFile = "a.ico"},
         // A name with spaces given without quotes arrives in pieces.
-        {{"/icons/my", "cat.ico"}, "/home/u", "/icons", "my cat.ico"},
-        {{"my", "cat.ico"}, "/home/u", "/home/u", "my cat.ico"},
-        {{"\"/icons/my cat.ico\""}, "/home/u", "/icons", "my cat.ico"},
-        {{"\"my cat.ico\""}, "/home/u", "/home/u", "my cat.ico"},
-        {{"\"my", "cat.ico\""}, "/home/u", "/home/u", "my cat.ico"},
+        {.args = {"/icons/my", "cat.ico"}, .tgtPath = "/icons", .tgtFile = "my cat.ico"},
+        {.args = {"my", "cat.ico"}, .tgtPath = "/home/u", .tgtFile = "my cat.ico"},
+        {.args = {"\"/icons/my cat.ico\""}, .tgtPath = "/icons", .tgtFile = "my cat.ico"},
+        {.args = {"\"my cat.ico\""}, .tgtPath = "/home/u", .tgtFile = "my cat.ico"},
+        {.args = {"\"my", "cat.ico\""}, .tgtPath = "/home/u", .tgtFile = "my cat.ico"},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.args.join(u'|').toStdString());

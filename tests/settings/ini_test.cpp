@@ -237,9 +237,9 @@ TEST_F(IniFileTest, FileOverTheCapIsNeitherReadNorRewritten) {
         bool used;
     };
     const Case cases[] = {
-        {"at the cap", kIniMaxBytes, true},
-        {"one byte over", kIniMaxBytes + 1, false},
-        {"far over", 8 * kIniMaxBytes, false},
+        {.name = "at the cap", .size = kIniMaxBytes, .used = true},
+        {.name = "one byte over", .size = kIniMaxBytes + 1, .used = false},
+        {.name = "far over", .size = 8 * kIniMaxBytes, .used = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,10 +361,22 @@ TEST(IniPathTest, BesideTheExecutableWhenItsFolderIsWritableElseInTheConfigFolde
         const char* expected;
     };
     const Case cases[] = {
-        {"/opt/tsubu", "tsubu", true, "/opt/tsubu/tsubu.ini"},
-        {"/usr/bin", "tsubu", false, "/home/u/.config/tsubu/tsubu.ini"},
-        {"/opt/tsubu", "tsubu-dev", true, "/opt/tsubu/tsubu-dev.ini"},
-        {"/usr/bin", "tsubu-dev", false, "/home/u/.config/tsubu-dev/tsubu-dev.ini"},
+        {.exeDir = "/opt/tsubu",
+         .name = "tsubu",
+         .writable = true,
+         .expected = "/opt/tsubu/tsubu.ini"},
+        {.exeDir = "/usr/bin",
+         .name = "tsubu",
+         .writable = false,
+         .expected = "/home/u/.config/tsubu/tsubu.ini"},
+        {.exeDir = "/opt/tsubu",
+         .name = "tsubu-dev",
+         .writable = true,
+         .expected = "/opt/tsubu/tsubu-dev.ini"},
+        {.exeDir = "/usr/bin",
+         .name = "tsubu-dev",
+         .writable = false,
+         .expected = "/home/u/.config/tsubu-dev/tsubu-dev.ini"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseIniPath(c.exeDir, c.name, c.writable, "/home/u/.config"), c.expected);

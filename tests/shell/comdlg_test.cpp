@@ -42,19 +42,26 @@ TEST_P(LastFileTest, SaveAsOffersTheRememberedPath) {
 INSTANTIATE_TEST_SUITE_P(
     ComDlg, LastFileTest,
     ::testing::Values(
-        LastFileCase{"Nothing", {}, ""}, LastFileCase{"OpenCancelled", {{Kind::Open, ""}}, ""},
-        LastFileCase{"OpenedFile", {{Kind::Open, "/pics/photo.jpg"}}, "/pics/photo.jpg"},
-        LastFileCase{
-            "OpenedThenOpenCancelled", {{Kind::Open, "/pics/photo.jpg"}, {Kind::Open, ""}}, ""},
-        LastFileCase{"SavedThenSaveCancelled",
-                     {{Kind::Save, "/work/a.ico"}, {Kind::Save, ""}},
-                     "/work/a.ico"},
-        LastFileCase{"TypedNameWithoutExtension", {{Kind::Save, "/work/x"}}, "/work/x"},
-        LastFileCase{"SavedThenOpened",
-                     {{Kind::Save, "/work/a.ico"}, {Kind::Open, "/pics/b.bmp"}},
-                     "/pics/b.bmp"},
-        LastFileCase{
-            "OpenedThenSaved", {{Kind::Open, "/pics/b.bmp"}, {Kind::Save, "/work/c"}}, "/work/c"}),
+        LastFileCase{.name = "Nothing", .steps = {}, .offered = ""},
+        LastFileCase{.name = "OpenCancelled", .steps = {{Kind::Open, ""}}, .offered = ""},
+        LastFileCase{.name = "OpenedFile",
+                     .steps = {{Kind::Open, "/pics/photo.jpg"}},
+                     .offered = "/pics/photo.jpg"},
+        LastFileCase{.name = "OpenedThenOpenCancelled",
+                     .steps = {{Kind::Open, "/pics/photo.jpg"}, {Kind::Open, ""}},
+                     .offered = ""},
+        LastFileCase{.name = "SavedThenSaveCancelled",
+                     .steps = {{Kind::Save, "/work/a.ico"}, {Kind::Save, ""}},
+                     .offered = "/work/a.ico"},
+        LastFileCase{.name = "TypedNameWithoutExtension",
+                     .steps = {{Kind::Save, "/work/x"}},
+                     .offered = "/work/x"},
+        LastFileCase{.name = "SavedThenOpened",
+                     .steps = {{Kind::Save, "/work/a.ico"}, {Kind::Open, "/pics/b.bmp"}},
+                     .offered = "/pics/b.bmp"},
+        LastFileCase{.name = "OpenedThenSaved",
+                     .steps = {{Kind::Open, "/pics/b.bmp"}, {Kind::Save, "/work/c"}},
+                     .offered = "/work/c"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ComDlg, LastFileFollowsTheDialogs) {
