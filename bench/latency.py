@@ -9,15 +9,16 @@ sample, so that they share the machine's noise. Each sample of the editor is one
   press   pencil: the button goes down on cell (c, r), which turns black;
   drag    with the button held, the pointer moves on to (c+1, r), which turns black;
   shift   the Right arrow key moves the image right: (c+2, r) turns black;
-  undo    Ctrl+Z takes the shift back: (c+2, r) turns white (a second, untimed Ctrl+Z ends
-          the stroke);
+  undo    Ctrl+Z takes the shift back: (c+2, r) turns white (a second, untimed Ctrl+Z takes
+          back the stroke);
   line    line tool: a press on (c, r+2), a drag to (c+3, r+2) and the release, which draws
           the line through (c+1, r+2) (the rubber line passes lower in the cells); untimed,
           Ctrl+Z takes the line back and the pencil is chosen again.
-The floor (bench/bare_press.cpp) is timed on the same cells for the press alone. Before every
-timed event all drawing has settled (QUIET ms without damage); after it, the pixel it was to
-change is read back, and a sample whose pixel did not change counts as missed, like one without
-damage within TIMEOUT ms.
+The floor (bench/bare_press.cpp) is timed on the same cells for the press alone. Each program's
+window is made the active one before its turn, as the window a user works in is. Before every
+timed event all drawing has settled (QUIET ms without damage); the sample ends at the first
+damage that covers the pixel the event was to change once that pixel reads changed. A sample
+without one within TIMEOUT ms counts as missed.
 
 usage: latency.py [--samples N] [--warmup N] [--quiet MS] [--timeout MS] [--json FILE]
                   EDITOR FLOOR
@@ -93,7 +94,8 @@ class Harness:
         self.flush()
 
     def focus(self, window):
-        """Gives WINDOW the keyboard: a press in another program's window may have taken it."""
+        """Makes WINDOW the active one, as the window a user works in is: a press in an inactive
+        window first activates it, and the keys would go to the window that took the focus."""
         xlib.XSetInputFocus(self.dpy, window, REVERT_TO_POINTER_ROOT, 0)
         self.flush()
 
@@ -133,7 +135,10 @@ class Harness:
             xlib.XDestroyImage(image)
 
     def timed(self, at, send):
-        """Milliseconds from SEND to the first damage that covers AT, or an error text."""
+        """Milliseconds from SEND to the first damage that covers AT and changed its pixel, or an
+        error text. A late drawing of an earlier event may still come in after the screen was
+        still (a busy machine can hold a program back longer than QUIET): the pixel tells it
+        from the result."""
         self.settle()
         before = self.pixel(at)
         t0 = clock_ms()
@@ -147,13 +152,12 @@ class Harness:
             t, event = got
             if event.type == self.screen.damage_notify:
                 area = view(event, DamageBody).area
-                if area.x <= at[0] < area.x + area.width and area.y <= at[1] < area.y + area.height:
+                if (area.x <= at[0] < area.x + area.width and area.y <= at[1] < area.y + area.height
+                        and self.pixel(at) != before):
                     latency = t - t0
         self.settle()
         if latency is None:
-            return f"no damage at {at} within {self.opts.timeout:.0f} ms"
-        if self.pixel(at) == before:
-            return f"damage at {at} after {latency:.2f} ms, but the pixel did not change"
+            return f"no drawing changed the pixel at {at} within {self.opts.timeout:.0f} ms"
         return latency
 
 
@@ -194,11 +198,11 @@ class Program:
 def editor_round(h, ed, c, r):
     """One sample of every action on cell (c, r); returns {action: ms or error text}."""
     out = {}
+    h.focus(ed.window)
     h.move(ed.cell(c, r))
     out["press"] = h.timed(ed.cell(c, r), lambda: h.button(True))
     out["drag"] = h.timed(ed.cell(c + 1, r), lambda: h.move(ed.cell(c + 1, r)))
     h.button(False)
-    h.focus(ed.window)
     out["shift"] = h.timed(ed.cell(c + 2, r), lambda: h.key(XK_RIGHT, True))
     h.key(XK_RIGHT, False)
     h.key(XK_CONTROL_L, True)
@@ -217,6 +221,7 @@ def editor_round(h, ed, c, r):
 
 
 def floor_round(h, floor, c, r):
+    h.focus(floor.window)
     h.move(floor.cell(c, r))
     got = h.timed(floor.cell(c, r), lambda: h.button(True))
     h.button(False)

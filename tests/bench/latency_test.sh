@@ -48,7 +48,7 @@ fi
 
 if HOME=$work timeout 120 python3 "$timer" --samples 1 --warmup 0 --timeout 300 \
   --json "$work/none.json" "$floor" "$floor" >"$work/none.txt" 2>&1 ||
-  ! grep -q "no damage" "$work/none.txt"; then
+  ! grep -q "no drawing changed" "$work/none.txt"; then
   echo "FAIL: a program that does not draw the actions' results did not fail the timer"
   cat "$work/none.txt"; failed=$((failed + 1))
 fi
