@@ -72,3 +72,25 @@ print("| measure | median | compared with | ratio |")
 print("|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
+
+# Input-to-screen latency: a table of its own, as each action has a median and a tail.
+latency = load("latency.json")
+if latency:
+    acts = latency["actions"]
+    floor = acts["floor"]["median_ms"]
+    names = {"press": "pencil press", "drag": "one pencil drag step", "line": "line release",
+             "undo": "Undo key (Ctrl+Z)", "shift": "arrow-key shift",
+             "floor": "floor: bare Qt widget filling one box on press"}
+    print(f"\ninput to screen (XTest event to XDamage), {latency['samples']} samples per action; "
+          "goal: median ≤ 1.2× the floor's, 99th percentile ≤ 16.7 ms")
+    print()
+    print("| action | median | p99 | floor median | ratio |")
+    print("|---|---|---|---|---|")
+    for key in ("press", "drag", "line", "undo", "shift", "floor"):
+        s = acts.get(key)
+        if not s or s["median_ms"] is None:
+            continue
+        label = names[key] + (f" ({s['missed']} missed)" if s["missed"] else "")
+        ref = f"{floor:.2f} ms" if floor and key != "floor" else ""
+        ratio = f"{s['median_ms'] / floor:.2f}×" if floor and key != "floor" else ""
+        print(f"| {label} | {s['median_ms']:.2f} ms | {s['p99_ms']:.2f} ms | {ref} | {ratio} |")

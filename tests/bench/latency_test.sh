@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs bench/latency.py for a few samples on the real editor and its floor in a virtual X server
+# and checks that it saw the drawing of every action, each changing the pixel it was to change.
+# A program that does not draw what the actions should (the floor standing in for the editor)
+# must fail the timer.
+set -euo pipefail
+timer=$1 binary=$2 floor=$3
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+
+samples=3
+failed=0
+if ! HOME=$work timeout 120 python3 "$timer" --samples $samples --warmup 1 \
+  --json "$work/latency.json" "$binary" "$floor" >"$work/out.txt" 2>&1; then
+  echo "FAIL: the timer failed on the editor"; cat "$work/out.txt"; failed=$((failed + 1))
+else
+  python3 - "$work/latency.json" $samples <<'PY' || failed=$((failed + 1))
+import json, sys
+data, want = json.load(open(sys.argv[1])), int(sys.argv[2])
+problems = []
+for action in ("press", "drag", "line", "undo", "shift", "floor"):
+    s = data["actions"].get(action)
+    if not s:
+        problems.append(f"{action}: not timed")
+    elif len(s["samples"]) != want or s["missed"]:
+        problems.append(f"{action}: {len(s['samples'])} samples, {s['missed']} missed, "
+                        f"want {want}: {data['errors'][action]}")
+    elif not all(t > 0 for t in s["samples"]):
+        problems.append(f"{action}: samples {s['samples']} not after their events")
+if problems:
+    print("FAIL: " + "; ".join(problems))
+    sys.exit(1)
+PY
+fi
+
+if HOME=$work timeout 120 python3 "$timer" --samples 1 --warmup 0 --timeout 300 \
+  --json "$work/none.json" "$floor" "$floor" >"$work/none.txt" 2>&1 ||
+  ! grep -q "no drawing changed" "$work/none.txt"; then
+  echo "FAIL: a program that does not draw the actions' results did not fail the timer"
+  cat "$work/none.txt"; failed=$((failed + 1))
+fi
+echo "bench_latency_timer: $((2 - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
