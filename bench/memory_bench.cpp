@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
         for (std::size_t k = 1; k < cells.size(); ++k)
             w.picEdit_MouseMove(1, 0, x(cells[k]), y(cells[k]));
         w.picEdit_MouseUp(1, 0, x(cells.back()), y(cells.back()));
+        // The window paints between strokes, as it does for a user; without an event loop the
+        // posted events would pile up and count as memory no session holds.
+        QApplication::processEvents();
     }
     QApplication::processEvents();
     const long after = ResidentKiB();
