@@ -31,7 +31,7 @@ std::optional<QImage> UndoHistory::Picture(int slot) const {
     if (h[0] == kWhole) return whole_.at(slot);
     QImage image(kSide, kSide, QImage::Format_RGB32);
     for (int y = 0; y < kSide; ++y)
-        std::memcpy(image.scanLine(y), rows_[h[std::size_t(y)]].pixels.data(), kRowBytes);
+        std::memcpy(image.scanLine(y), Pixels(h[std::size_t(y)]), kRowBytes);
     return image;
 }
 
@@ -50,9 +50,9 @@ void UndoHistory::Store(int slot, const QImage& picture) {
         for (int y = 0; y < kSide; ++y) {
             const std::uint32_t* line = Line(picture, y);
             const std::size_t i = std::size_t(y);
-            if (below && std::memcmp(rows_[(*below)[i]].pixels.data(), line, kRowBytes) == 0) {
+            if (below && std::memcmp(Pixels((*below)[i]), line, kRowBytes) == 0) {
                 h[i] = (*below)[i];
-                ++rows_[h[i]].refs;
+                ++Refs(h[i]);
             } else {
                 h[i] = AddRow(line);
             }
@@ -60,7 +60,6 @@ void UndoHistory::Store(int slot, const QImage& picture) {
     } else {
         h.fill(kWhole);
     }
-    // Released after the new rows are taken, so that nothing they share is freed in between.
     Release(slot);
     slots_[std::size_t(slot)] = h;
     if (h[0] == kWhole) whole_[slot] = picture;
@@ -80,14 +79,14 @@ void UndoHistory::Clear() {
 std::uint32_t UndoHistory::AddRow(const std::uint32_t* pixels) {
     std::uint32_t i;
     if (free_.empty()) {
-        i = std::uint32_t(rows_.size());
-        rows_.emplace_back();
+        if (made_ % kBlockRows == 0) blocks_.push_back(std::make_unique_for_overwrite<Block>());
+        i = made_++;
     } else {
         i = free_.back();
         free_.pop_back();
     }
-    std::memcpy(rows_[i].pixels.data(), pixels, kRowBytes);
-    rows_[i].refs = 1;
+    std::memcpy(Pixels(i), pixels, kRowBytes);
+    Refs(i) = 1;
     return i;
 }
 
@@ -96,7 +95,7 @@ void UndoHistory::Release(int slot) {
     if (h[0] == kWhole) whole_.erase(slot);
     if (!HoldsRows(h)) return;
     for (const std::uint32_t i : h)
-        if (--rows_[i].refs == 0) free_.push_back(i);
+        if (--Refs(i) == 0) free_.push_back(i);
 }
 
 }  // namespace editor

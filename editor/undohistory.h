@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,27 +39,37 @@ class UndoHistory {
     void Clear();
 
     // Distinct rows the slots hold between them (each 128 bytes of pixels).
-    std::size_t RowsHeld() const { return rows_.size() - free_.size(); }
+    std::size_t RowsHeld() const { return made_ - free_.size(); }
 
   private:
     static constexpr int kSide = 32;
     using Handles = std::array<std::uint32_t, kSide>;
-    struct Row {
-        std::array<std::uint32_t, kSide> pixels;
-        std::uint32_t refs;
+    // Rows live in large blocks, so that a row costs its 128 bytes and its count and little
+    // else. A new block is not cleared: its fresh pages are touched only as rows are written.
+    static constexpr std::uint32_t kBlockRows = 1024;
+    struct Block {
+        std::uint32_t pixels[kBlockRows][kSide];
+        std::uint32_t refs[kBlockRows];
     };
     // A slot's first handle may instead say what kind of slot it is.
     static constexpr std::uint32_t kAbsent = UINT32_MAX, kEmpty = UINT32_MAX - 1,
                                    kWhole = UINT32_MAX - 2;
     static bool HoldsRows(const Handles& h) { return h[0] < kWhole; }
 
+    std::uint32_t* Pixels(std::uint32_t row) const {
+        return blocks_[row / kBlockRows]->pixels[row % kBlockRows];
+    }
+    std::uint32_t& Refs(std::uint32_t row) {
+        return blocks_[row / kBlockRows]->refs[row % kBlockRows];
+    }
     std::uint32_t AddRow(const std::uint32_t* pixels);
     void Release(int slot);
 
-    // Deques, so that growing never moves what is there: a push stays quick when the history
-    // is long.
+    // Neither the slots nor the rows move when they grow, so a push stays quick however long
+    // the history is.
     std::deque<Handles> slots_;
-    std::deque<Row> rows_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::uint32_t made_ = 0;           // rows taken from the blocks so far
     std::vector<std::uint32_t> free_;  // rows no slot uses, for reuse
     std::map<int, QImage> whole_;      // pictures that are not 32×32 RGB32, by slot
 };
