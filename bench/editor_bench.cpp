@@ -5,10 +5,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "editor/editview.h"
 #include "editor/tools.h"
+#include "editor/undo.h"
 #include "files/icowriter.h"
+#include "session.h"
 #include "tests/app/window_probe.h"
 
 namespace {
@@ -97,6 +102,81 @@ void BM_SaveIcon(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveIcon);
+
+// Undo, on the editor alone, over the strokes of a drawing session: the most snapshots the
+// history counts, each after a stroke of a few cells.
+std::vector<bench::Stroke> SessionStrokes() {
+    bench::Session session;
+    std::vector<bench::Stroke> strokes(32767);
+    for (bench::Stroke& s : strokes) s = session.Next();
+    return strokes;
+}
+
+void Paint(editor::IcoEditor& ed, const bench::Stroke& s) {
+    for (const QPoint cell : s.cells) ed.picTarget.PSet(cell.x(), cell.y(), s.colour);
+}
+
+// A snapshot after each stroke; painting the stroke's few pixels is inside the timing.
+void BM_UndoPush(benchmark::State& state) {
+    const std::vector<bench::Stroke> strokes = SessionStrokes();
+    editor::IcoEditor ed;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (i == strokes.size()) {
+            state.PauseTiming();
+            editor::ResetUndo(ed);
+            i = 0;
+            state.ResumeTiming();
+        }
+        Paint(ed, strokes[i++]);
+        editor::PushUndo(ed);
+    }
+}
+BENCHMARK(BM_UndoPush);
+
+void FillHistory(editor::IcoEditor& ed, const std::vector<bench::Stroke>& strokes) {
+    for (const bench::Stroke& s : strokes) {
+        Paint(ed, s);
+        editor::PushUndo(ed);
+    }
+}
+
+// PopUndo's own work from a full history: the newest snapshot put back on the canvas and its
+// slot removed, as PopUndo does it, less the view repaint (RedrawEdit, measured above).
+void BM_UndoPop(benchmark::State& state) {
+    const std::vector<bench::Stroke> strokes = SessionStrokes();
+    editor::IcoEditor ed;
+    FillHistory(ed, strokes);
+    for (auto _ : state) {
+        if (ed.UndoCount == 0) {
+            state.PauseTiming();
+            FillHistory(ed, strokes);
+            state.ResumeTiming();
+        }
+        const int slot = ed.UndoCount - 1;
+        ed.UndoCount = std::int16_t(slot);
+        if (const std::optional<QImage> snapshot = ed.picUndo.Picture(slot))
+            ed.picTarget.SetPicture(*snapshot);
+        ed.picUndo.Remove(slot);
+    }
+}
+BENCHMARK(BM_UndoPop);
+
+// The whole PopUndo, view repaint included.
+void BM_PopUndo(benchmark::State& state) {
+    const std::vector<bench::Stroke> strokes = SessionStrokes();
+    editor::IcoEditor ed;
+    FillHistory(ed, strokes);
+    for (auto _ : state) {
+        if (ed.UndoCount == 0) {
+            state.PauseTiming();
+            FillHistory(ed, strokes);
+            state.ResumeTiming();
+        }
+        editor::PopUndo(ed);
+    }
+}
+BENCHMARK(BM_PopUndo);
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 // Resident memory of the real window (offscreen) after start-up and after 32,767 undo snapshots,
-// each taken by a pencil press that changes a pixel, as a long session would.
+// each taken by a short pencil stroke of a drawing session (bench/session.h).
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
 
+#include "session.h"
 #include "tests/app/window_probe.h"
 
 namespace {
@@ -26,12 +27,20 @@ int main(int argc, char** argv) {
     w.show();
     QApplication::processEvents();
     const long start = ResidentKiB();
+    bench::Session session;
     for (int i = 0; i < 32767; ++i) {
-        // Alternate the two colours so that every press changes the canvas.
-        const int button = (i / 1024) % 2 ? 2 : 1;
-        const double x = 12 * (i % 32) + 6, y = 12 * ((i / 32) % 32) + 6;
-        w.picEdit_MouseDown(button, 0, x, y);
-        w.picEdit_MouseUp(button, 0, x, y);
+        const bench::Stroke stroke = session.Next();
+        w.picLeft->SetBackColor(stroke.colour);
+        const std::vector<QPoint>& cells = stroke.cells;
+        const auto x = [](QPoint c) { return 12.0 * c.x() + 6; };
+        const auto y = [](QPoint c) { return 12.0 * c.y() + 6; };
+        w.picEdit_MouseDown(1, 0, x(cells.front()), y(cells.front()));
+        for (std::size_t k = 1; k < cells.size(); ++k)
+            w.picEdit_MouseMove(1, 0, x(cells[k]), y(cells[k]));
+        w.picEdit_MouseUp(1, 0, x(cells.back()), y(cells.back()));
+        // The window paints between strokes, as it does for a user; without an event loop the
+        // posted events would pile up and count as memory no session holds.
+        QApplication::processEvents();
     }
     QApplication::processEvents();
     const long after = ResidentKiB();

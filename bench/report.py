@@ -39,7 +39,7 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
             medians[b["run_name"]] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
     floor = medians.get(floor_name) if floor_name else None
     for name, ms in medians.items():
-        if name == floor_name:
+        if name == floor_name or name in UNDO_GOALS:
             continue
         label = (names or {}).get(name, name)
         against = floor and (compare is None or name in compare)
@@ -48,13 +48,32 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
         rows.append((label, f"{ms:.4f} ms", ref, ratio))
 
 
+# Undo's own work has a goal rather than a floor: microseconds per push and per pop.
+UNDO_GOALS = {
+    "BM_UndoPush": ("undo push after a short stroke (stroke painted in the loop)", 0.020),
+    "BM_UndoPop": ("undo pop less the view repaint (snapshot back on the canvas)", 0.020),
+}
+
+
+def goal_rows(data, goals):
+    if not data:
+        return
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median" and b["run_name"] in goals:
+            label, goal = goals[b["run_name"]]
+            ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
+            rows.append((label, f"{ms:.4f} ms", f"goal ≤ {goal:.3f} ms", f"{ms / goal:.2f}× goal"))
+
+
 bench_rows(load("editor.json"), "BM_FillView", {
     "BM_PencilDragEvent": "pencil drag event (view repainted)",
     "BM_RedrawEdit": "RedrawEdit (view repainted)",
     "BM_PencilDragEventCoreOnly": "pencil drag event, drawing only",
     "BM_RedrawEditCoreOnly": "RedrawEdit, drawing only",
     "BM_SaveIcon": "saving an icon",
+    "BM_PopUndo": "undo pop with the view repaint (PopUndo)",
 })
+goal_rows(load("editor.json"), UNDO_GOALS)
 bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {
     "BM_ImportJpeg6000x4000": "importing a 6000×4000 JPEG",
     "BM_ImportBmp2000x2000": "importing a 2000×2000 BMP",
@@ -65,8 +84,11 @@ mem = os.path.join(out, "memory.txt")
 if os.path.exists(mem):
     vals = dict(line.split() for line in open(mem) if line.strip())
     start, after = int(vals["rss_start_kib"]), int(vals["rss_after_undo_kib"])
-    rows.append((f"resident memory after {vals['undo_snapshots']} undo snapshots (offscreen window)",
-                 f"{after / 1024:.1f} MiB", f"{start / 1024:.1f} MiB before", f"+{(after - start) / 1024:.1f} MiB"))
+    goal_mib = 32
+    rows.append((f"resident memory after {vals['undo_snapshots']} undo snapshots of short strokes "
+                 "(offscreen window)", f"{after / 1024:.1f} MiB",
+                 f"{start / 1024:.1f} MiB idle; goal ≤ +{goal_mib} MiB",
+                 f"+{(after - start) / 1024:.1f} MiB, {(after - start) / 1024 / goal_mib:.2f}× goal"))
 
 print("| measure | median | compared with | ratio |")
 print("|---|---|---|---|")

@@ -21,7 +21,7 @@ void Reset(Surface& s, int size, ColorValue back) {
 
 void IcoEditor::InitSurfaces() {
     Reset(picTarget, kCanvasSize, RGB(255, 255, 255));
-    picUndo.assign(1, QImage());
+    picUndo.Clear();
     Reset(picLarge, kCanvasSize, RGB(255, 255, 255));
     Reset(picEdit, kViewSize, RGB(255, 255, 255));
     TransColor = kInactiveTitleBar;

@@ -3,11 +3,10 @@
 #include <QPointF>
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "color.h"
 #include "surface.h"
+#include "undohistory.h"
 
 namespace editor {
 
@@ -31,10 +30,9 @@ struct IcoEditor {
     Surface picTarget{kCanvasSize, kCanvasSize};  // the canvas: the document itself
     Surface picEdit{kViewSize, kViewSize};        // the magnified edit view
     Surface picLarge{kCanvasSize, kCanvasSize};   // scratch of enlarge and shrink, never cleared
-    // Snapshot slots: an empty optional is a slot that does not exist. Slot 0 always exists
-    // (with an empty picture until the first snapshot); the others come and go with the
-    // history. A snapshot shares its pixels with the canvas until the canvas changes.
-    std::vector<std::optional<QImage>> picUndo;
+    // Snapshot slots of the undo history. Slot 0 always exists (with an empty picture until the
+    // first snapshot); the others come and go with the history.
+    UndoHistory picUndo;
 
     // Puts the surfaces into their start-up state: white canvas and scratch surfaces, one empty
     // snapshot slot, the key colour.

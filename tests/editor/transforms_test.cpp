@@ -134,8 +134,8 @@ TEST(Transforms, EachTakesOneSnapshotFirstThatUndoGivesBack) {
         const QImage before = ed.picTarget.Image();
         op.run(ed);
         EXPECT_EQ(ed.UndoCount, 1) << op.name;
-        ASSERT_TRUE(ed.picUndo[0].has_value()) << op.name;
-        EXPECT_EQ(*ed.picUndo[0], before) << op.name;
+        ASSERT_TRUE(ed.picUndo.Picture(0).has_value()) << op.name;
+        EXPECT_EQ(*ed.picUndo.Picture(0), before) << op.name;
         EXPECT_NE(ed.picTarget.Image(), before) << op.name;
         editor::PopUndo(ed);
         EXPECT_EQ(ed.picTarget.Image(), before) << op.name;
