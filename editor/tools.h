@@ -106,7 +106,7 @@ constexpr Preview NearCellCorner(Figure f) {
 }
 
 // Row ToolNo − 1 describes tool ToolNo.
-inline constexpr std::array<ToolInfo, 10> kTools{{
+inline constexpr std::array kTools{
     PaintTool(u"エンピツ", "tool_pencil", kOneCell),
     PaintTool(u"ブラシ", "tool_brush", kPlus),
     FillTool(u"塗りつぶし", "tool_fill"),
@@ -117,9 +117,9 @@ inline constexpr std::array<ToolInfo, 10> kTools{{
     ShapeTool(u"円形塗りつぶし", "tool_ellipsefill", Inverted<EllipseOutline>, EllipseFilled),
     PaintTool(u"茶色", "tool_dither_red_yellow", kOneCell, DitherRedYellow),
     PaintTool(u"濃い茶色", "tool_dither_red_face", kOneCell, DitherRedFace),
-}};
+};
 
-// The row of tool number toolNo; none outside 1..10.
+// The row of tool number toolNo; none for a number without a row.
 constexpr const ToolInfo* FindTool(int toolNo) {
     return toolNo >= 1 && toolNo <= int(kTools.size()) ? &kTools[std::size_t(toolNo - 1)] : nullptr;
 }
