@@ -15,13 +15,21 @@ namespace {
 constexpr char kPictureProperty[] = "tsubuPicture";
 // And the pixel ratio it was drawn for, so that showing the window redraws only when that changed.
 constexpr char kRatioProperty[] = "tsubuPictureRatio";
+
+// The tool of a title-strip button; none for Undo.
+const editor::ToolInfo* ToolOfButton(int index) {
+    return editor::FindTool(editor::ToolNoOf(std::size_t(index)));
+}
 }  // namespace
 
 QString ToolTipText(int index) {
-    if (index >= 0 && index < int(editor::kTools.size())) {
-        return QString::fromUtf16(editor::kTools[std::size_t(index)].tooltip);
-    }
-    return QStringLiteral("Undo");
+    const editor::ToolInfo* tool = ToolOfButton(index);
+    return tool ? QString::fromUtf16(tool->tooltip) : QStringLiteral("Undo");
+}
+
+QString ToolPicture(int index) {
+    const editor::ToolInfo* tool = ToolOfButton(index);
+    return tool ? QString::fromLatin1(tool->picture) : QStringLiteral("tool_undo");
 }
 
 static void DrawPicture(QLabel* button, const QString& name) {

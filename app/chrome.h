@@ -10,8 +10,10 @@ class QWidget;
 // tooltips.
 namespace app {
 
-// The tooltip of imgTool(index): the tool's name for 0..9, "Undo" for 10.
+// The tooltip and the picture of imgTool(index): the tool's for a tool button, Undo's for the
+// last one.
 QString ToolTipText(int index);
+QString ToolPicture(int index);
 
 // Shows the named picture on an image button, drawn for the button's size at its device pixel
 // ratio so that it is sharp on dense screens. Showing the picture already shown draws nothing.

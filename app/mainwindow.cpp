@@ -25,7 +25,9 @@ using editor::RGB;
 
 namespace {
 
-constexpr int kToolButtons = 11;          // ten tools and Undo
+// One button per tool, then Undo.
+constexpr int kUndoButton = int(editor::kTools.size());
+constexpr int kToolButtons = kUndoButton + 1;
 constexpr int kTitleHeight = 40;          // the title strip, by which the window is moved
 constexpr QSize kFirstRunSize(476, 502);  // large enough to show every control whole
 
@@ -71,11 +73,10 @@ void FrmMain::BuildControls() {
     picTitle->MouseMove = [this](const QMouseEvent& e) { picTitle_MouseMove(e); };
     picTitle->MousePress = [this](const QMouseEvent& e) { windowDrag_.MousePress(e); };
     picTitle->MouseRelease = [this](const QMouseEvent& e) { windowDrag_.MouseRelease(e); };
-    const QStringList toolPictures = resources::ToolNames();
     for (int i = 0; i < kToolButtons; ++i) {
         auto* b = new ImageButton(picTitle);
         b->resize(32, 32);
-        ShowPicture(b, toolPictures.value(i));
+        ShowPicture(b, ToolPicture(i));
         b->MouseMove = [this, i](const QMouseEvent& e) { imgTool_MouseMove(i, e); };
         b->MouseUp = [this, i](const QMouseEvent& e) { imgTool_MouseUp(i, e); };
         imgTool.push_back(b);
@@ -306,11 +307,11 @@ void FrmMain::imgTool_MouseMove(int index, const QMouseEvent&) {
     imgTool[std::size_t(index)]->setToolTip(ToolTipText(index));
 }
 void FrmMain::imgTool_MouseUp(int index, const QMouseEvent&) {
-    if (index == 10) {
+    if (index == kUndoButton) {
         editor::PopUndo(ed);
         return;
     }
-    ed.ToolNo = std::int16_t(index + 1);
+    ed.ToolNo = editor::ToolNoOf(std::size_t(index));
     HighlightTool(index);
 }
 void FrmMain::Image1_Click() {

@@ -29,17 +29,4 @@ void DrawGrid(IcoEditor& ed) {
     ed.picEdit.Refresh();
 }
 
-void RubberLine(IcoEditor& ed, double x1, double y1, double x2, double y2) {
-    ed.picEdit.SetDrawMode(Surface::DrawMode::Invert);
-    ed.picEdit.Line(x1, y1, x2, y2, 0);
-    ed.picEdit.Refresh();
-}
-
-void RubberRect(IcoEditor& ed, double left, double top, double right, double bottom) {
-    // nearbyint rounds halves to even in the default rounding mode.
-    ed.picEdit.DrawFocusRect(int(std::nearbyint(left)), int(std::nearbyint(top)),
-                             int(std::nearbyint(right)), int(std::nearbyint(bottom)));
-    ed.picEdit.Refresh();
-}
-
 }  // namespace editor

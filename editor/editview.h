@@ -2,8 +2,8 @@
 
 #include "icoeditor.h"
 
-// The edit view: the canvas shown twelve times enlarged with a grid, and the previews the shape
-// tools draw on it. Positions are edit-view pixels.
+// The edit view: the canvas shown twelve times enlarged with a grid. The shape tools draw their
+// previews on it (tools.h). Positions are edit-view pixels.
 namespace editor {
 
 constexpr ColorValue kGridColor = kButtonFace;
@@ -14,10 +14,5 @@ void SnapCell(IcoEditor& ed, double x, double y);
 void RedrawEdit(IcoEditor& ed);
 // Grid lines at 0, 12, …, 372 both ways (none at 384), then shows the view.
 void DrawGrid(IcoEditor& ed);
-// Inverted preview line; the view stays in invert mode until the next RedrawEdit.
-void RubberLine(IcoEditor& ed, double x1, double y1, double x2, double y2);
-// Dotted exclusive-or preview rectangle. The edges are rounded (halves to even) and passed on
-// in the order given.
-void RubberRect(IcoEditor& ed, double left, double top, double right, double bottom);
 
 }  // namespace editor

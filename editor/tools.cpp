@@ -9,13 +9,6 @@ namespace editor {
 
 namespace {
 
-// Paints one cell of the view and its canvas pixel.
-void PaintCell(IcoEditor& ed, ColorValue c) {
-    ed.picEdit.Line(ed.CellX, ed.CellY, ed.CellX + kCell, ed.CellY + kCell, c,
-                    Surface::Box::Filled);
-    ed.picTarget.PSet(ed.CellX / kCell, ed.CellY / kCell, c);
-}
-
 ColorValue ButtonColor(const ToolEnv& env, int button) {
     return button == 1 ? env.left : env.right;
 }
@@ -24,21 +17,23 @@ QPointF Cell(const IcoEditor& ed) {
     return QPointF(ed.CellX, ed.CellY);
 }
 
-// The previews join points 10 pixels right of and below the cell origins.
-constexpr QPointF kPreviewOffset(10, 10);
-
-void PreviewLine(IcoEditor& ed) {
-    const QPointF a = ed.StartPt + kPreviewOffset, b = ed.EndPt + kPreviewOffset;
-    RubberLine(ed, a.x(), a.y(), b.x(), b.y());
-}
-
-void PreviewRect(IcoEditor& ed) {
-    const QPointF a = ed.StartPt + kPreviewOffset, b = ed.EndPt + kPreviewOffset;
-    RubberRect(ed, a.x(), a.y(), b.x(), b.y());
+// Draws the tool's preview between the anchor and the moving end, or erases the one there.
+void DrawPreview(IcoEditor& ed, const ToolInfo& tool) {
+    const Preview& p = tool.preview;
+    p.draw(ed.picEdit, ed.StartPt + p.offset, ed.EndPt + p.offset, 0);
+    ed.picEdit.Refresh();
 }
 
 bool SameParity(double x, double y) {
     return (int(std::floor(x / kCell)) + int(std::floor(y / kCell))) % 2 == 0;
+}
+
+// Circle takes the radius along the longer axis and the signed ratio of the two.
+void Ellipse(Surface& s, QPointF a, QPointF b, ColorValue c) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double r = std::abs(dx) > std::abs(dy) ? std::abs(dx) / 2 : std::abs(dy) / 2;
+    const double aspect = b.x() == a.x() ? 1.0 : dy / dx;
+    s.Circle(a.x() + dx / 2, a.y() + dy / 2, r, c, aspect);
 }
 
 }  // namespace
@@ -48,40 +43,28 @@ void EditMouseDown(IcoEditor& ed, const ToolEnv& env, int button, int shift, dou
     if (shift != 4) PushUndo(ed);
     SnapCell(ed, x, y);
     ed.DrawColor = ButtonColor(env, button);
-    switch (ed.ToolNo) {
-        case 1:
-            PaintCell(ed, ed.DrawColor);
-            DrawGrid(ed);
-            break;
-        case 2:
-            DrawBrush(ed, ed.CellX, ed.CellY, ed.DrawColor);
-            DrawGrid(ed);
-            break;
-        case 3: {
-            // The probe reads the pixel under the pointer itself, not the snapped cell.
-            const std::int64_t probe = ed.picTarget.Point(x / kCell, y / kCell);
-            if (probe >= 0)
-                FillArea(ed, ed.picTarget, ed.CellX / kCell, ed.CellY / kCell, ColorValue(probe));
-            RedrawEdit(ed);
-            break;
+    if (const ToolInfo* tool = FindTool(ed.ToolNo)) {
+        switch (tool->gesture) {
+            case Gesture::Paint: {
+                const ColorValue c =
+                    tool->cellColor ? tool->cellColor(ed.CellX, ed.CellY) : ed.DrawColor;
+                DrawBrush(ed, ed.CellX, ed.CellY, c, tool->cells);
+                DrawGrid(ed);
+                break;
+            }
+            case Gesture::Fill: {
+                // The probe reads the pixel under the pointer itself, not the snapped cell.
+                const std::int64_t probe = ed.picTarget.Point(x / kCell, y / kCell);
+                if (probe >= 0)
+                    FillArea(ed, ed.picTarget, ed.CellX / kCell, ed.CellY / kCell,
+                             ColorValue(probe));
+                RedrawEdit(ed);
+                break;
+            }
+            case Gesture::Shape:
+                ed.StartPt = ed.EndPt = Cell(ed);
+                break;
         }
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-            ed.StartPt = ed.EndPt = Cell(ed);
-            break;
-        case 9:
-            PaintCell(ed, DitherRedYellow(ed.CellX, ed.CellY));
-            DrawGrid(ed);
-            break;
-        case 10:
-            PaintCell(ed, DitherRedFace(ed.CellX, ed.CellY));
-            DrawGrid(ed);
-            break;
-        default:
-            break;
     }
     ed.picTarget.Refresh();
     *env.modified = true;  // every press counts, even one that changed nothing
@@ -90,31 +73,18 @@ void EditMouseDown(IcoEditor& ed, const ToolEnv& env, int button, int shift, dou
 void EditMouseMove(IcoEditor& ed, const ToolEnv& env, int button, int, double x, double y) {
     if (button == 0) return;
     SnapCell(ed, x, y);
-    switch (ed.ToolNo) {
-        case 1:
-        case 2:
-        case 9:
-        case 10:
+    const ToolInfo* tool = FindTool(ed.ToolNo);
+    if (!tool) return;
+    switch (tool->gesture) {
+        case Gesture::Paint:
             EditMouseDown(ed, env, button, 4, x, y);
             break;
-        case 4:
-            PreviewLine(ed);  // erases the old preview
-            ed.EndPt = Cell(ed);
-            PreviewLine(ed);
+        case Gesture::Fill:
             break;
-        case 5:
-        case 6:
-            PreviewRect(ed);
+        case Gesture::Shape:
+            DrawPreview(ed, *tool);  // erases the old one
             ed.EndPt = Cell(ed);
-            PreviewRect(ed);
-            break;
-        case 7:
-        case 8:
-            DrawEllipse(ed, 0);
-            ed.EndPt = Cell(ed);
-            DrawEllipse(ed, 0);
-            break;
-        default:
+            DrawPreview(ed, *tool);
             break;
     }
 }
@@ -122,41 +92,18 @@ void EditMouseMove(IcoEditor& ed, const ToolEnv& env, int button, int, double x,
 // The shape ends at the cell of the last move: the release itself does not snap.
 void EditMouseUp(IcoEditor& ed, const ToolEnv& env, int button, int, double, double) {
     ed.DrawColor = ButtonColor(env, button);
-    const QPointF s = ed.StartPt / kCell, e = ed.EndPt / kCell;
-    Surface& canvas = ed.picTarget;
-    switch (ed.ToolNo) {
-        case 4:
-            canvas.Line(s.x(), s.y(), e.x(), e.y(), ed.DrawColor);
-            RedrawEdit(ed);
-            break;
-        case 5:
-            canvas.SetFillStyle(Surface::FillStyle::Transparent);
-            canvas.Line(s.x(), s.y(), e.x(), e.y(), ed.DrawColor, Surface::Box::Outline);
-            RedrawEdit(ed);
-            break;
-        case 6:
-            canvas.Line(s.x(), s.y(), e.x(), e.y(), ed.DrawColor, Surface::Box::Filled);
-            RedrawEdit(ed);
-            break;
-        case 7:
-            DrawEllipse(ed, 1);
-            break;
-        case 8:
-            DrawEllipse(ed, 2);
-            break;
-        default:
-            break;
-    }
+    const ToolInfo* tool = FindTool(ed.ToolNo);
+    if (!tool || tool->gesture != Gesture::Shape) return;
+    tool->shape(ed.picTarget, ed.StartPt / kCell, ed.EndPt / kCell, ed.DrawColor);
+    RedrawEdit(ed);
 }
 
-void DrawBrush(IcoEditor& ed, double x, double y, ColorValue c) {
-    static constexpr int kPlus[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (const auto& d : kPlus) {
-        const double vx = x + d[0] * kCell, vy = y + d[1] * kCell;
+void DrawBrush(IcoEditor& ed, double x, double y, ColorValue c, Cells cells) {
+    for (const QPoint d : cells) {
+        const double vx = x + d.x() * kCell, vy = y + d.y() * kCell;
         ed.picEdit.Line(vx, vy, vx + kCell, vy + kCell, c, Surface::Box::Filled);
     }
-    for (const auto& d : kPlus) ed.picTarget.PSet(x / kCell + d[0], y / kCell + d[1], c);
-    ed.picTarget.Refresh();
+    for (const QPoint d : cells) ed.picTarget.PSet(x / kCell + d.x(), y / kCell + d.y(), c);
 }
 
 void FillArea(IcoEditor& ed, Surface& surface, double px, double py, ColorValue surfaceColor) {
@@ -166,35 +113,35 @@ void FillArea(IcoEditor& ed, Surface& surface, double px, double py, ColorValue 
     surface.Refresh();
 }
 
-void DrawEllipse(IcoEditor& ed, int mode) {
-    ed.picEdit.SetDrawMode(Surface::DrawMode::Invert);
-    const double sx = ed.StartPt.x(), sy = ed.StartPt.y();
-    const double dx = ed.EndPt.x() - sx, dy = ed.EndPt.y() - sy;
-    const double r = std::abs(dx) > std::abs(dy) ? std::abs(dx) / 2 : std::abs(dy) / 2;
-    const double aspect = ed.EndPt.x() == sx ? 1.0 : dy / dx;
-    const double cx = sx + dx / 2, cy = sy + dy / 2;
-    Surface& canvas = ed.picTarget;
-    switch (mode) {
-        case 0:
-            ed.picEdit.Circle(cx, cy, r, 0, aspect);
-            ed.picEdit.Refresh();
-            break;
-        case 1:
-            canvas.SetFillStyle(Surface::FillStyle::Transparent);
-            canvas.Circle(cx / kCell, cy / kCell, r / kCell, ed.DrawColor, aspect);
-            RedrawEdit(ed);
-            break;
-        case 2:
-            canvas.SetFillStyle(Surface::FillStyle::Solid);
-            canvas.SetFillColor(ed.DrawColor);
-            canvas.Circle(cx / kCell, cy / kCell, r / kCell, ed.DrawColor, aspect);
-            canvas.SetFillStyle(Surface::FillStyle::Transparent);
-            RedrawEdit(ed);
-            break;
-        default:
-            break;
-    }
-    canvas.Refresh();
+void StraightLine(Surface& s, QPointF a, QPointF b, ColorValue c) {
+    s.Line(a.x(), a.y(), b.x(), b.y(), c);
+}
+
+void BoxOutline(Surface& s, QPointF a, QPointF b, ColorValue c) {
+    s.SetFillStyle(Surface::FillStyle::Transparent);
+    s.Line(a.x(), a.y(), b.x(), b.y(), c, Surface::Box::Outline);
+}
+
+void BoxFilled(Surface& s, QPointF a, QPointF b, ColorValue c) {
+    s.Line(a.x(), a.y(), b.x(), b.y(), c, Surface::Box::Filled);
+}
+
+void EllipseOutline(Surface& s, QPointF a, QPointF b, ColorValue c) {
+    s.SetFillStyle(Surface::FillStyle::Transparent);
+    Ellipse(s, a, b, c);
+}
+
+void EllipseFilled(Surface& s, QPointF a, QPointF b, ColorValue c) {
+    s.SetFillStyle(Surface::FillStyle::Solid);
+    s.SetFillColor(c);
+    Ellipse(s, a, b, c);
+    s.SetFillStyle(Surface::FillStyle::Transparent);
+}
+
+void FocusRect(Surface& s, QPointF a, QPointF b, ColorValue) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    s.DrawFocusRect(int(std::nearbyint(a.x())), int(std::nearbyint(a.y())),
+                    int(std::nearbyint(b.x())), int(std::nearbyint(b.y())));
 }
 
 ColorValue DitherRedYellow(double x, double y) {

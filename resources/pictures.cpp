@@ -1,5 +1,6 @@
 #include "resources/pictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -19,22 +20,11 @@ static void RegisterPictures() {
 namespace resources {
 
 QStringList Names() {
-    return ToolNames() + QStringList{"save_off", "save_on", "close_off", "close_on",
-                                     "big",      "small",   "arrow",     "app_icon"};
-}
-
-QStringList ToolNames() {
-    return {"tool_pencil",
-            "tool_brush",
-            "tool_fill",
-            "tool_line",
-            "tool_rect",
-            "tool_rectfill",
-            "tool_ellipse",
-            "tool_ellipsefill",
-            "tool_dither_red_yellow",
-            "tool_dither_red_face",
-            "tool_undo"};
+    RegisterPictures();
+    QStringList names;
+    for (const QString& file : QDir(QStringLiteral(":/pictures")).entryList(QDir::Files))
+        names << file.chopped(4);  // without ".svg"
+    return names;
 }
 
 QString Path(const QString& name) {

@@ -10,11 +10,8 @@
 // ("tool_pencil", "save_on", ...).
 namespace resources {
 
-// Every picture there is.
+// Every picture there is, sorted.
 QStringList Names();
-
-// The pictures of the tool buttons imgTool(0..10), in button order; the last is Undo.
-QStringList ToolNames();
 
 // The resource path of a picture (":/pictures/<name>.svg"); empty when there is no such picture.
 QString Path(const QString& name);

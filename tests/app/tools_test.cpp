@@ -1,21 +1,26 @@
+// The window's wiring of the tools: the title strip's buttons come from the tool table, and the
+// edit view hands its presses, moves and releases to the tools with the colour boxes' colours.
+// What the tools draw is tested on a bare editor (tests/editor/tools_test.cpp).
+#include "editor/tools.h"
+
 #include <QTest>
 
+#include "app/chrome.h"
+#include "app/titlestrip.h"
 #include "editor/editview.h"
 #include "editor/undo.h"
-#include "support/grid.h"
+#include "resources/pictures.h"
 #include "window_fixture.h"
 
 namespace {
 
 using editor::ColorValue;
 using editor::RGB;
-using Rows = std::vector<std::string>;
 
 constexpr ColorValue W = RGB(255, 255, 255), K = RGB(0, 0, 0), R = RGB(255, 0, 0),
-                     Y = RGB(255, 255, 0), F = RGB(240, 240, 240);
-const std::map<ColorValue, char> kLegend{{W, '.'}, {K, '#'}, {R, 'r'}, {Y, 'y'}, {F, 'f'}};
+                     B = RGB(0, 0, 255);
 
-class ToolsTest : public WindowTest {
+class ToolWiring : public WindowTest {
   protected:
     // Chooses a tool the way the user does: releasing the mouse over its button.
     void ChooseTool(int toolNo) {
@@ -25,159 +30,82 @@ class ToolsTest : public WindowTest {
         ASSERT_EQ(w->ed.ToolNo, toolNo);
     }
     void ClickUndoButton() {
-        Press(w->imgTool[10], QPointF(16, 16));
-        Release(w->imgTool[10], QPointF(16, 16));
-    }
-    Rows Canvas(int x0, int y0, int wdt, int hgt) const {
-        return testing_support::Grid(w->ed.picTarget, kLegend, x0, y0, wdt, hgt);
-    }
-    // The view must show exactly the canvas: every cell's inside in its pixel's colour.
-    void ExpectViewShowsCanvas() const {
-        for (int r = 0; r < 32; ++r)
-            for (int c = 0; c < 32; ++c)
-                ASSERT_EQ(w->ed.picEdit.Point(12 * c + 6, 12 * r + 6), Pixel(c, r))
-                    << c << "," << r;
+        Press(w->imgTool.back(), QPointF(16, 16));
+        Release(w->imgTool.back(), QPointF(16, 16));
     }
 };
 
-TEST_F(ToolsTest, OnePencilStrokeOverManyCellsIsOneUndo) {
+TEST_F(ToolWiring, TheTitleStripHasAButtonForEachToolThenUndo) {
+    const std::size_t tools = editor::kTools.size();
+    ASSERT_EQ(w->imgTool.size(), tools + 1);
+    ASSERT_EQ(tools, 10u);
+    for (std::size_t i = 0; i < w->imgTool.size(); ++i) {
+        SCOPED_TRACE(i);
+        app::ImageButton* b = w->imgTool[i];
+        const bool undo = i == tools;
+        const QString picture =
+            undo ? QStringLiteral("tool_undo") : QString::fromLatin1(editor::kTools[i].picture);
+        EXPECT_TRUE(resources::Names().contains(picture)) << picture.toStdString();
+        EXPECT_EQ(app::ShownPicture(b), picture);
+        Move(b, {10, 10}, Qt::NoButton);
+        EXPECT_EQ(b->toolTip(),
+                  undo ? QStringLiteral("Undo") : QString::fromUtf16(editor::kTools[i].tooltip));
+        if (!undo) {
+            ChooseTool(editor::ToolNoOf(i));
+            EXPECT_EQ(w->picTitle->highlighted(), int(i));
+        }
+    }
+    EXPECT_EQ(app::ShownPicture(w->imgTool.front()), QStringLiteral("tool_pencil"));
+}
+
+// A stroke through the window draws what the same stroke draws on a bare editor, with the
+// colours of the boxes: the left one for the left button, the right one for the others.
+TEST_F(ToolWiring, TheEditViewDrivesTheChosenToolWithTheBoxesColours) {
+    w->picLeft->SetBackColor(R);
+    w->picRight->SetBackColor(B);
+    editor::IcoEditor bare;
+    editor::DrawGrid(bare);
+    bool bareModified = false;
+    const editor::ToolEnv env{R, B, &bareModified};
+    const std::vector<std::pair<int, int>> cells{{2, 3}, {6, 4}, {9, 8}};
+    const std::vector<std::pair<Qt::MouseButton, int>> buttons{
+        {Qt::LeftButton, 1}, {Qt::RightButton, 2}, {Qt::MiddleButton, 4}};
+    for (int tool = 1; tool <= int(editor::kTools.size()); ++tool) {
+        for (const auto& [button, mask] : buttons) {
+            SCOPED_TRACE(testing::Message() << "tool " << tool << ", button " << mask);
+            ChooseTool(tool);
+            Stroke({cells[0], cells[1], cells[2]}, button);
+
+            bare.ToolNo = std::int16_t(tool);
+            auto at = [](int c) { return 12.0 * c + 6; };
+            editor::EditMouseDown(bare, env, mask, 0, at(cells[0].first), at(cells[0].second));
+            for (std::size_t i = 1; i < cells.size(); ++i)
+                editor::EditMouseMove(bare, env, mask, 0, at(cells[i].first), at(cells[i].second));
+            editor::EditMouseUp(bare, env, mask, 0, at(cells[2].first), at(cells[2].second));
+
+            ASSERT_EQ(w->ed.picTarget.Image(), bare.picTarget.Image());
+            ASSERT_EQ(w->ed.picEdit.Image(), bare.picEdit.Image());
+            EXPECT_EQ(w->ed.UndoCount, bare.UndoCount);
+            EXPECT_TRUE(w->Modified);
+        }
+    }
+    EXPECT_NE(w->ed.picTarget.Image(), editor::IcoEditor().picTarget.Image()) << "it drew";
+}
+
+TEST_F(ToolWiring, TheUndoButtonTakesBackAWholeStroke) {
     Stroke({{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 2}});
-    EXPECT_EQ(Canvas(0, 0, 5, 4), (Rows{".....", ".###.", "...#.", "....."}));
-    ExpectViewShowsCanvas();
-    EXPECT_EQ(w->ed.picEdit.Point(24, 20), F) << "grid line on top of the painted cells";
+    ASSERT_EQ(Pixel(2, 1), K);
     EXPECT_EQ(w->ed.UndoCount, 1);
     EXPECT_TRUE(w->Modified);
     ClickUndoButton();
-    EXPECT_EQ(Canvas(0, 0, 5, 4), (Rows{".....", ".....", ".....", "....."}));
-    ExpectViewShowsCanvas();
+    for (int x = 1; x <= 3; ++x) EXPECT_EQ(Pixel(x, 1), W) << x;
+    EXPECT_EQ(Pixel(3, 2), W);
+    EXPECT_EQ(w->ed.picEdit.Point(12 * 2 + 6, 12 + 6), W) << "the view shows it";
     EXPECT_EQ(w->ed.UndoCount, 0);
     EXPECT_TRUE(w->Modified) << "a press counts even when undone";
 }
 
-TEST_F(ToolsTest, BrushPaintsAPlusClippedAtTheEdges) {
-    ChooseTool(2);
-    Stroke({{0, 0}});
-    Stroke({{3, 2}});
-    EXPECT_EQ(Canvas(0, 0, 5, 4), (Rows{"##...", "#..#.", "..###", "...#."}));
-    ExpectViewShowsCanvas();
-}
-
-TEST_F(ToolsTest, ShapesPressedAndReleasedInOneCellAreDegenerate) {
-    for (int tool : {4, 5, 6, 7, 8}) {
-        w->ed.InitSurfaces();
-        editor::RedrawEdit(w->ed);
-        ChooseTool(tool);
-        Stroke({{5, 5}});
-        EXPECT_EQ(Canvas(4, 4, 3, 3), (Rows{"...", ".#.", "..."})) << "tool " << tool;
-    }
-}
-
-TEST_F(ToolsTest, RectangleDraggedUpLeftHasTheCellsAsCorners) {
-    ChooseTool(5);
-    Stroke({{5, 5}, {4, 7}, {2, 9}});
-    EXPECT_EQ(Canvas(1, 4, 6, 7),
-              (Rows{"......", ".####.", ".#..#.", ".#..#.", ".#..#.", ".####.", "......"}));
-    ExpectViewShowsCanvas();
-    ChooseTool(6);
-    Stroke({{5, 5}, {2, 9}}, Qt::RightButton);  // the right colour: white over the outline
-    EXPECT_EQ(Canvas(1, 4, 6, 7),
-              (Rows{"......", "......", "......", "......", "......", "......", "......"}));
-}
-
-TEST_F(ToolsTest, ShapePreviewsAreInvertedOnTheViewAndGoneAfterTheRelease) {
-    ChooseTool(4);
-    Press(w->picEdit, CellCentre(1, 1));
-    Move(w->picEdit, CellCentre(5, 1));
-    // The preview joins points 10 right of and below the cell origins: row 22.
-    EXPECT_EQ(w->ed.picEdit.Point(12 * 3 + 10, 22), K);
-    EXPECT_EQ(Pixel(3, 1), W) << "nothing on the canvas before the release";
-    Move(w->picEdit, CellCentre(5, 3));
-    EXPECT_EQ(w->ed.picEdit.Point(12 * 3 + 6, 22), W) << "the old preview is erased";
-    Release(w->picEdit, CellCentre(9, 9));  // the release does not move the end
-    EXPECT_EQ(Pixel(1, 1), K);
-    EXPECT_EQ(Pixel(5, 3), K);
-    EXPECT_EQ(Pixel(9, 9), W);
-    ExpectViewShowsCanvas();
-}
-
-TEST_F(ToolsTest, EllipseFromCornerCellToCellThirtyOneFifteen) {
-    ChooseTool(7);
-    Stroke({{0, 0}, {31, 15}});
-    // Centre (15.5, 7.5), radii 15.5 across and 7.5 down: it touches all four sides of the box.
-    for (int y = 0; y < 16; ++y) {
-        bool any_left = Pixel(0, y) == K, any_right = Pixel(31, y) == K;
-        if (y == 7 || y == 8) {
-            EXPECT_TRUE(any_left && any_right) << y;
-        }
-    }
-    EXPECT_TRUE(Pixel(15, 0) == K || Pixel(16, 0) == K);
-    EXPECT_TRUE(Pixel(15, 15) == K || Pixel(16, 15) == K);
-    EXPECT_EQ(Pixel(0, 0), W);
-    EXPECT_EQ(Pixel(15, 7), W) << "an outline";
-    for (int x = 0; x < 32; ++x) EXPECT_EQ(Pixel(x, 16), W) << "nothing below the box";
-    ChooseTool(8);
-    Stroke({{0, 0}, {31, 15}}, Qt::RightButton);
-    EXPECT_EQ(Pixel(15, 7), W);
-    w->picRight->SetBackColor(R);
-    Stroke({{0, 0}, {31, 15}}, Qt::RightButton);
-    EXPECT_EQ(Pixel(15, 7), R) << "filled";
-    EXPECT_EQ(Pixel(0, 7), R);
-}
-
-TEST_F(ToolsTest, SameColumnEllipseIsACircle) {
-    ChooseTool(7);
-    Stroke({{10, 2}, {10, 12}});  // |dy| = 120 view pixels: radius 5 pixels round (10, 7)
-    EXPECT_EQ(Pixel(10, 2), K);
-    EXPECT_EQ(Pixel(10, 12), K);
-    EXPECT_EQ(Pixel(5, 7), K);
-    EXPECT_EQ(Pixel(15, 7), K);
-    EXPECT_EQ(Pixel(10, 7), W);
-}
-
-TEST_F(ToolsTest, DitherColoursDependOnlyOnTheCell) {
-    ChooseTool(9);
-    Stroke({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 0}});
-    EXPECT_EQ(Canvas(0, 0, 3, 2), (Rows{"ryr", "..y"}));
-    ChooseTool(10);
-    Stroke({{0, 1}, {1, 1}}, Qt::RightButton);  // the button colours do not matter
-    EXPECT_EQ(Canvas(0, 0, 3, 2), (Rows{"ryr", "fry"}));
-    EXPECT_EQ(w->ed.UndoCount, 2);
-}
-
-TEST_F(ToolsTest, FloodFillTakesTheConnectedRegionOfThePixelUnderThePointer) {
-    Stroke({{0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}});
-    ChooseTool(3);
-    w->picLeft->SetBackColor(R);
-    Stroke({{0, 0}});
-    EXPECT_EQ(Canvas(0, 0, 4, 4), (Rows{"rr#.", "rr#.", "###.", "...."}));
-    ExpectViewShowsCanvas();
-}
-
-TEST_F(ToolsTest, FillWithTheColourAlreadyThereStillSnapshotsAndMarksChanged) {
-    ChooseTool(3);
-    w->picLeft->SetBackColor(W);
-    Stroke({{4, 4}});
-    EXPECT_EQ(w->ed.UndoCount, 1);
-    EXPECT_TRUE(w->Modified);
-    EXPECT_EQ(Canvas(0, 0, 3, 1), (Rows{"..."}));
-}
-
-TEST_F(ToolsTest, ThreeStrokesAndThreeUndosGiveBackTheStartAndAFourthDoesNothing) {
-    const QImage start = w->ed.picTarget.Image();
-    Stroke({{1, 1}});
-    Stroke({{2, 2}, {3, 3}});
-    ChooseTool(6);
-    Stroke({{0, 0}, {4, 4}});
-    EXPECT_EQ(w->ed.UndoCount, 3);
-    for (int i = 0; i < 3; ++i) Key(Qt::Key_Backspace);
-    EXPECT_EQ(w->ed.picTarget.Image(), start);
-    ExpectViewShowsCanvas();
-    Key(Qt::Key_Backspace);
-    EXPECT_EQ(w->ed.UndoCount, 0);
-    EXPECT_EQ(w->ed.picTarget.Image(), start);
-}
-
-TEST_F(ToolsTest, UndoKeys) {
+TEST_F(ToolWiring, UndoKeys) {
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
@@ -205,7 +133,7 @@ TEST_F(ToolsTest, UndoKeys) {
     }
 }
 
-TEST_F(ToolsTest, MiddleButtonPaintsWithTheRightColourAndAltPressTakesNoSnapshot) {
+TEST_F(ToolWiring, MiddleButtonPaintsWithTheRightColourAndAltPressTakesNoSnapshot) {
     w->picRight->SetBackColor(R);
     Stroke({{6, 6}}, Qt::MiddleButton);
     EXPECT_EQ(Pixel(6, 6), R);
@@ -216,13 +144,7 @@ TEST_F(ToolsTest, MiddleButtonPaintsWithTheRightColourAndAltPressTakesNoSnapshot
     EXPECT_EQ(w->ed.UndoCount, 1) << "shift 4 alone is the replayed press: no snapshot";
 }
 
-TEST_F(ToolsTest, KeyColourPaintedIsTheSystemColourResolved) {
-    w->picLeft->SetBackColor(w->ed.TransColor);
-    Stroke({{0, 0}});
-    EXPECT_EQ(Pixel(0, 0), editor::ResolveRGB(editor::kInactiveTitleBar));
-}
-
-TEST_F(ToolsTest, UndoBringsTheSnapshotBackAsTheCanvasBackground) {
+TEST_F(ToolWiring, UndoBringsTheSnapshotBackAsTheCanvasBackground) {
     Stroke({{3, 3}});
     Stroke({{4, 4}});
     ClickUndoButton();

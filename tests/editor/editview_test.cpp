@@ -52,35 +52,4 @@ TEST(DrawGrid, LastLineIsAt372AndNoneAlongTheFarEdges) {
     EXPECT_EQ(ed.picEdit.Point(373, 373), RGB(0, 0, 0));
 }
 
-TEST(RubberLine, StaysInInvertModeUntilTheNextRedrawAndDrawnTwiceLeavesTheViewAsItWas) {
-    IcoEditor ed;
-    editor::RedrawEdit(ed);
-    const QImage before = ed.picEdit.Image();
-    editor::RubberLine(ed, 70, 70, 70, 70);  // a cell to the same cell
-    EXPECT_EQ(ed.picEdit.Point(70, 70), RGB(0, 0, 0));
-    EXPECT_EQ(ed.picEdit.GetDrawMode(), editor::Surface::DrawMode::Invert);
-    editor::RubberLine(ed, 70, 70, 70, 70);
-    EXPECT_EQ(ed.picEdit.Image(), before);
-    editor::RubberLine(ed, 10, 10, 300, 200);
-    editor::RubberLine(ed, 10, 10, 300, 200);
-    EXPECT_EQ(ed.picEdit.Image(), before);
-    editor::RedrawEdit(ed);
-    EXPECT_EQ(ed.picEdit.GetDrawMode(), editor::Surface::DrawMode::Copy);
-}
-
-TEST(RubberRect, RoundsHalvesToEvenAndKeepsTheOrderGiven) {
-    IcoEditor ed;
-    editor::RedrawEdit(ed);
-    const QImage before = ed.picEdit.Image();
-    // 10.5 -> 10 and 20.5 -> 20 (halves to even); 11.5 -> 12.
-    editor::RubberRect(ed, 20.5, 11.5, 10.5, 30.5);           // right < left: a drag up or left
-    EXPECT_EQ(ed.picEdit.Point(10, 14), RGB(0, 0, 0));        // left edge, a dot
-    EXPECT_EQ(ed.picEdit.Point(20, 16), RGB(0, 0, 0));        // right edge, a dot
-    EXPECT_EQ(ed.picEdit.Point(10, 15), RGB(255, 255, 255));  // between two dots
-    EXPECT_EQ(ed.picEdit.Point(21, 16), RGB(255, 255, 255));
-    EXPECT_EQ(ed.picEdit.Point(10, 10), RGB(255, 255, 255));  // above the top edge
-    editor::RubberRect(ed, 20.5, 11.5, 10.5, 30.5);
-    EXPECT_EQ(ed.picEdit.Image(), before);
-}
-
 }  // namespace

@@ -111,25 +111,14 @@ TEST_P(EveryPicture, IconOffersTheNaturalSizeAtOneAndTwoTimes) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, EveryPicture, ::testing::ValuesIn(resources::Names()), TestName);
 
-TEST(PictureList, MatchesTheFilesInTheResources) {
-    const QStringList names = resources::Names();
+// A drawing added to the folder but not to the resource list would never reach a button.
+TEST(PictureList, MatchesTheDrawingsInTheSourceFolder) {
     QStringList files;
-    for (const QString& file : QDir(":/pictures").entryList(QDir::Files))
+    for (const QString& file : QDir(TSUBU_PICTURES_DIR).entryList({"*.svg"}, QDir::Files))
         files << file.chopped(4);  // without ".svg"
+    ASSERT_FALSE(files.isEmpty()) << TSUBU_PICTURES_DIR;
     files.sort();
-    QStringList sortedNames = names;
-    sortedNames.sort();
-    EXPECT_EQ(sortedNames, files);
-    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
-}
-
-TEST(PictureList, HasOneToolPictureForEachToolButton) {
-    const QStringList tools = resources::ToolNames();
-    ASSERT_EQ(tools.size(), 11);  // ten tools and Undo
-    EXPECT_EQ(tools.first(), "tool_pencil");
-    EXPECT_EQ(tools.last(), "tool_undo");
-    for (const QString& tool : tools)
-        EXPECT_TRUE(resources::Names().contains(tool)) << tool.toStdString();
+    EXPECT_EQ(resources::Names(), files);
 }
 
 TEST(Picture, UnknownNamesGiveNothing) {

@@ -1,0 +1,371 @@
+#include "editor/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QRect>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/editview.h"
+#include "editor/undo.h"
+#include "support/grid.h"
+
+namespace {
+
+using editor::ColorValue;
+using editor::IcoEditor;
+using editor::RGB;
+using Rows = std::vector<std::string>;
+
+constexpr ColorValue W = RGB(255, 255, 255), K = RGB(0, 0, 0), R = RGB(255, 0, 0),
+                     Y = RGB(255, 255, 0), F = RGB(240, 240, 240);
+const std::map<ColorValue, char> kLegend{
+    {W, '.'}, {K, '#'}, {R, 'r'},
+    {Y, 'y'}, {F, 'f'}, {editor::ResolveRGB(editor::kInactiveTitleBar), 't'}};
+
+struct Cell {
+    int c, r;
+};
+
+// One stroke of one tool: a press in the middle of the first cell, moves through the others and
+// the release where the last move was, with a button mask and the colours of the two boxes.
+struct Stroke {
+    int tool;
+    std::vector<Cell> cells;
+    int button = 1;
+    ColorValue left = K, right = W;
+    int shift = 0;  // of the press and release; moves carry none
+};
+
+// A bare editor, driven as the edit view drives it.
+class ToolStrokes : public ::testing::Test {
+  protected:
+    static double Middle(int cell) { return 12.0 * cell + 6; }
+
+    void Draw(const Stroke& s) {
+        ed.ToolNo = std::int16_t(s.tool);
+        const editor::ToolEnv env{s.left, s.right, &modified};
+        const Cell first = s.cells.front(), last = s.cells.back();
+        editor::EditMouseDown(ed, env, s.button, s.shift, Middle(first.c), Middle(first.r));
+        for (std::size_t i = 1; i < s.cells.size(); ++i)
+            editor::EditMouseMove(ed, env, s.button, 0, Middle(s.cells[i].c), Middle(s.cells[i].r));
+        editor::EditMouseUp(ed, env, s.button, s.shift, Middle(last.c), Middle(last.r));
+    }
+    void Draw(const std::vector<Stroke>& strokes) {
+        for (const Stroke& s : strokes) Draw(s);
+    }
+
+    Rows Canvas(QRect r) const {
+        return testing_support::Grid(ed.picTarget, kLegend, r.x(), r.y(), r.width(), r.height());
+    }
+    std::int64_t Pixel(int x, int y) const { return ed.picTarget.Point(x, y); }
+    // The view must show exactly the canvas: every cell's inside in its pixel's colour.
+    void ExpectViewShowsCanvas() const {
+        for (int r = 0; r < 32; ++r)
+            for (int c = 0; c < 32; ++c)
+                ASSERT_EQ(ed.picEdit.Point(12 * c + 6, 12 * r + 6), Pixel(c, r)) << c << "," << r;
+    }
+
+    IcoEditor ed;
+    bool modified = false;
+};
+
+// What the strokes leave on the canvas, and the view showing the same.
+TEST_F(ToolStrokes, StrokesPaintTheCanvasAsDrawn) {
+    const std::vector<Stroke> outline{{.tool = 5, .cells = {{5, 5}, {4, 7}, {2, 9}}}};
+    const std::vector<Stroke> wall{{.tool = 1, .cells = {{0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}}}};
+    const Stroke redYellow{.tool = 9, .cells = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 0}}};
+    struct Case {
+        const char* name;
+        std::vector<Stroke> strokes;
+        QRect region;
+        Rows canvas;
+    };
+    const std::vector<Case> cases{
+        {"pencil over many cells",
+         {{.tool = 1, .cells = {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 2}}}},
+         {0, 0, 5, 4},
+         {".....", ".###.", "...#.", "....."}},
+        {"brush: a plus, clipped at the edges",
+         {{.tool = 2, .cells = {{0, 0}}}, {.tool = 2, .cells = {{3, 2}}}},
+         {0, 0, 5, 4},
+         {"##...", "#..#.", "..###", "...#."}},
+        {"rectangle dragged up and left: the cells are its corners",
+         outline,
+         {1, 4, 6, 7},
+         {"......", ".####.", ".#..#.", ".#..#.", ".#..#.", ".####.", "......"}},
+        {"filled rectangle over it in the right button's colour",
+         {outline[0], {.tool = 6, .cells = {{5, 5}, {2, 9}}, .button = 2, .right = R}},
+         {1, 4, 6, 7},
+         {"......", ".rrrr.", ".rrrr.", ".rrrr.", ".rrrr.", ".rrrr.", "......"}},
+        {"the same in white hides the outline whole",
+         {outline[0], {.tool = 6, .cells = {{5, 5}, {2, 9}}, .button = 2}},
+         {1, 4, 6, 7},
+         {"......", "......", "......", "......", "......", "......", "......"}},
+        {"dither red and yellow: the cell decides, painting twice changes nothing",
+         {redYellow},
+         {0, 0, 3, 2},
+         {"ryr", "..y"}},
+        {"dither red and button face ignores the button's colour",
+         {redYellow, {.tool = 10, .cells = {{0, 1}, {1, 1}}, .button = 2}},
+         {0, 0, 3, 2},
+         {"ryr", "fry"}},
+        {"fill takes the connected region of the pixel under the pointer",
+         {wall[0], {.tool = 3, .cells = {{0, 0}}, .left = R}},
+         {0, 0, 4, 4},
+         {"rr#.", "rr#.", "###.", "...."}},
+        {"fill with the colour already there",
+         {{.tool = 3, .cells = {{4, 4}}, .left = W}},
+         {0, 0, 3, 1},
+         {"..."}},
+        {"the middle button paints in the right colour",
+         {{.tool = 1, .cells = {{6, 6}}, .button = 4, .right = R}},
+         {5, 6, 3, 1},
+         {".r."}},
+        {"the key colour paints as its colour resolved",
+         {{.tool = 1, .cells = {{0, 0}}, .left = editor::kInactiveTitleBar}},
+         {0, 0, 2, 1},
+         {"t."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed.InitSurfaces();
+        Draw(c.strokes);
+        EXPECT_EQ(Canvas(c.region), c.canvas);
+        ExpectViewShowsCanvas();
+    }
+}
+
+TEST_F(ToolStrokes, ShapesPressedAndReleasedInOneCellAreDegenerate) {
+    for (int tool : {4, 5, 6, 7, 8}) {
+        ed.InitSurfaces();
+        Draw(Stroke{.tool = tool, .cells = {{5, 5}}});
+        EXPECT_EQ(Canvas({4, 4, 3, 3}), (Rows{"...", ".#.", "..."})) << "tool " << tool;
+    }
+}
+
+TEST_F(ToolStrokes, PaintingDrawsTheGridOverThePaintedCells) {
+    Draw(Stroke{.tool = 1, .cells = {{1, 1}, {2, 1}}});
+    EXPECT_EQ(ed.picEdit.Point(24, 20), F);
+    EXPECT_EQ(ed.picEdit.Point(30, 20), K);
+}
+
+// A stroke is one snapshot however many cells it crosses; a press with Alt alone is taken for a
+// replayed one and takes none. Every press marks the document changed.
+TEST_F(ToolStrokes, EachPressedStrokeIsOneSnapshotAndMarksTheDocumentChanged) {
+    struct Case {
+        const char* name;
+        std::vector<Stroke> strokes;
+        int snapshots;
+    };
+    const std::vector<Case> cases{
+        {"pencil over five cells", {{.tool = 1, .cells = {{1, 1}, {2, 1}, {3, 1}, {3, 2}}}}, 1},
+        {"two dither strokes",
+         {{.tool = 9, .cells = {{0, 0}, {1, 0}}}, {.tool = 10, .cells = {{0, 1}, {1, 1}}}},
+         2},
+        {"a fill that changes nothing", {{.tool = 3, .cells = {{4, 4}}, .left = W}}, 1},
+        {"a line", {{.tool = 4, .cells = {{1, 1}, {6, 2}, {9, 9}}}}, 1},
+        {"a press with Alt", {{.tool = 1, .cells = {{8, 8}}, .shift = 4}}, 0},
+        {"a press with Alt and Shift", {{.tool = 1, .cells = {{8, 8}}, .shift = 5}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed.InitSurfaces();
+        editor::ResetUndo(ed);
+        modified = false;
+        Draw(c.strokes);
+        EXPECT_EQ(ed.UndoCount, c.snapshots);
+        EXPECT_TRUE(modified);
+    }
+    ed.InitSurfaces();
+    Draw(Stroke{.tool = 1, .cells = {{8, 8}}, .shift = 4});
+    EXPECT_EQ(Pixel(8, 8), K) << "the Alt press still paints";
+}
+
+TEST_F(ToolStrokes, OneUndoTakesBackAWholeStrokeButNotTheChangedMark) {
+    Draw(Stroke{.tool = 1, .cells = {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 2}}});
+    editor::PopUndo(ed);
+    EXPECT_EQ(Canvas({0, 0, 5, 4}), (Rows{".....", ".....", ".....", "....."}));
+    ExpectViewShowsCanvas();
+    EXPECT_EQ(ed.UndoCount, 0);
+    EXPECT_TRUE(modified) << "a press counts even when undone";
+}
+
+TEST_F(ToolStrokes, ThreeStrokesAndThreeUndosGiveBackTheStartAndAFourthDoesNothing) {
+    const QImage start = ed.picTarget.Image();
+    Draw({{.tool = 1, .cells = {{1, 1}}},
+          {.tool = 1, .cells = {{2, 2}, {3, 3}}},
+          {.tool = 6, .cells = {{0, 0}, {4, 4}}}});
+    EXPECT_EQ(ed.UndoCount, 3);
+    for (int i = 0; i < 3; ++i) editor::PopUndo(ed);
+    EXPECT_EQ(ed.picTarget.Image(), start);
+    ExpectViewShowsCanvas();
+    editor::PopUndo(ed);
+    EXPECT_EQ(ed.UndoCount, 0);
+    EXPECT_EQ(ed.picTarget.Image(), start);
+}
+
+TEST_F(ToolStrokes, TheLinePreviewIsInvertedOnTheViewAndGoneAfterTheRelease) {
+    ed.ToolNo = 4;
+    const editor::ToolEnv env{K, W, &modified};
+    editor::RedrawEdit(ed);
+    editor::EditMouseDown(ed, env, 1, 0, Middle(1), Middle(1));
+    editor::EditMouseMove(ed, env, 1, 0, Middle(5), Middle(1));
+    // The preview joins points 10 right of and below the cell origins: row 22.
+    EXPECT_EQ(ed.picEdit.Point(12 * 3 + 10, 22), K);
+    EXPECT_EQ(Pixel(3, 1), W) << "nothing on the canvas before the release";
+    editor::EditMouseMove(ed, env, 1, 0, Middle(5), Middle(3));
+    EXPECT_EQ(ed.picEdit.Point(12 * 3 + 6, 22), W) << "the old preview is erased";
+    editor::EditMouseUp(ed, env, 1, 0, Middle(9), Middle(9));  // the release does not move the end
+    EXPECT_EQ(Pixel(1, 1), K);
+    EXPECT_EQ(Pixel(5, 3), K);
+    EXPECT_EQ(Pixel(9, 9), W);
+    ExpectViewShowsCanvas();
+}
+
+// Wherever a drag has been, the view shows only the preview to the cell it is over now, and
+// nothing reaches the canvas before the release.
+TEST_F(ToolStrokes, EveryShapePreviewFollowsTheDragAndErasesItsLastPosition) {
+    const editor::ToolEnv env{K, W, &modified};
+    for (int tool : {4, 5, 6, 7, 8}) {
+        SCOPED_TRACE(tool);
+        IcoEditor direct;
+        direct.ToolNo = std::int16_t(tool);
+        editor::RedrawEdit(direct);
+        const QImage canvas = direct.picTarget.Image(), empty = direct.picEdit.Image();
+        editor::EditMouseDown(direct, env, 1, 0, Middle(5), Middle(5));
+        editor::EditMouseMove(direct, env, 1, 0, Middle(2), Middle(9));
+
+        ed.InitSurfaces();
+        ed.ToolNo = std::int16_t(tool);
+        editor::RedrawEdit(ed);
+        editor::EditMouseDown(ed, env, 1, 0, Middle(5), Middle(5));
+        for (const Cell c : {Cell{9, 8}, Cell{20, 1}, Cell{5, 5}, Cell{2, 9}})
+            editor::EditMouseMove(ed, env, 1, 0, Middle(c.c), Middle(c.r));
+
+        EXPECT_NE(direct.picEdit.Image(), empty) << "a preview shows";
+        EXPECT_EQ(ed.picEdit.Image(), direct.picEdit.Image());
+        EXPECT_EQ(ed.picTarget.Image(), canvas);
+    }
+}
+
+TEST_F(ToolStrokes, EllipseFromCornerCellToCellThirtyOneFifteen) {
+    Draw(Stroke{.tool = 7, .cells = {{0, 0}, {31, 15}}});
+    // Centre (15.5, 7.5), radii 15.5 across and 7.5 down: it touches all four sides of the box.
+    for (int y : {7, 8}) {
+        EXPECT_EQ(Pixel(0, y), K) << y;
+        EXPECT_EQ(Pixel(31, y), K) << y;
+    }
+    EXPECT_TRUE(Pixel(15, 0) == K || Pixel(16, 0) == K);
+    EXPECT_TRUE(Pixel(15, 15) == K || Pixel(16, 15) == K);
+    EXPECT_EQ(Pixel(0, 0), W);
+    EXPECT_EQ(Pixel(15, 7), W) << "an outline";
+    for (int x = 0; x < 32; ++x) EXPECT_EQ(Pixel(x, 16), W) << "nothing below the box";
+    Draw(Stroke{.tool = 8, .cells = {{0, 0}, {31, 15}}, .button = 2});
+    EXPECT_EQ(Pixel(15, 7), W);
+    Draw(Stroke{.tool = 8, .cells = {{0, 0}, {31, 15}}, .button = 2, .right = R});
+    EXPECT_EQ(Pixel(15, 7), R) << "filled";
+    EXPECT_EQ(Pixel(0, 7), R);
+}
+
+TEST_F(ToolStrokes, SameColumnEllipseIsACircle) {
+    // |dy| = 120 view pixels: radius 5 pixels round (10, 7).
+    Draw(Stroke{.tool = 7, .cells = {{10, 2}, {10, 12}}});
+    EXPECT_EQ(Pixel(10, 2), K);
+    EXPECT_EQ(Pixel(10, 12), K);
+    EXPECT_EQ(Pixel(5, 7), K);
+    EXPECT_EQ(Pixel(15, 7), K);
+    EXPECT_EQ(Pixel(10, 7), W);
+}
+
+// The tool buttons, the tooltips and the dispatch all read the rows: each must be complete for
+// its gesture.
+TEST(ToolTable, EveryRowHasWhatItsGestureNeeds) {
+    std::set<std::u16string> tooltips;
+    std::set<std::string> pictures;
+    for (const editor::ToolInfo& t : editor::kTools) {
+        SCOPED_TRACE(t.picture);
+        tooltips.insert(t.tooltip);
+        pictures.insert(t.picture);
+        switch (t.gesture) {
+            case editor::Gesture::Paint:
+                EXPECT_FALSE(t.cells.empty());
+                break;
+            case editor::Gesture::Fill:
+                break;
+            case editor::Gesture::Shape:
+                EXPECT_NE(t.preview.draw, nullptr);
+                EXPECT_NE(t.shape, nullptr);
+                break;
+        }
+    }
+    EXPECT_EQ(tooltips.size(), editor::kTools.size());
+    EXPECT_EQ(pictures.size(), editor::kTools.size());
+}
+
+// A tool number without a row draws nothing, but the press is still a press.
+TEST_F(ToolStrokes, ANumberOutsideTheTableDrawsNothing) {
+    const QImage canvas = ed.picTarget.Image(), view = ed.picEdit.Image();
+    for (int tool : {0, 11, -1}) {
+        SCOPED_TRACE(tool);
+        modified = false;
+        Draw(Stroke{.tool = tool, .cells = {{3, 3}, {5, 6}}});
+        EXPECT_EQ(ed.picTarget.Image(), canvas);
+        EXPECT_EQ(ed.picEdit.Image(), view);
+        EXPECT_TRUE(modified);
+    }
+    EXPECT_EQ(ed.UndoCount, 3);
+}
+
+// The previews: each is undone by drawing it again with the same ends.
+TEST(Previews, AnInvertedLineStaysInInvertModeUntilTheNextRedrawAndTwiceLeavesTheView) {
+    IcoEditor ed;
+    editor::RedrawEdit(ed);
+    const QImage before = ed.picEdit.Image();
+    const auto line = editor::Inverted<editor::StraightLine>;
+    line(ed.picEdit, {70, 70}, {70, 70}, W);  // a cell to the same cell; the colour is ignored
+    EXPECT_EQ(ed.picEdit.Point(70, 70), K);
+    EXPECT_EQ(ed.picEdit.GetDrawMode(), editor::Surface::DrawMode::Invert);
+    line(ed.picEdit, {70, 70}, {70, 70}, W);
+    EXPECT_EQ(ed.picEdit.Image(), before);
+    line(ed.picEdit, {10, 10}, {300, 200}, 0);
+    line(ed.picEdit, {10, 10}, {300, 200}, 0);
+    EXPECT_EQ(ed.picEdit.Image(), before);
+    editor::RedrawEdit(ed);
+    EXPECT_EQ(ed.picEdit.GetDrawMode(), editor::Surface::DrawMode::Copy);
+}
+
+TEST(Previews, TheFocusRectRoundsHalvesToEvenAndKeepsTheOrderGiven) {
+    IcoEditor ed;
+    editor::RedrawEdit(ed);
+    const QImage before = ed.picEdit.Image();
+    // 10.5 -> 10 and 20.5 -> 20 (halves to even); 11.5 -> 12. Right < left: a drag up or left.
+    editor::FocusRect(ed.picEdit, {20.5, 11.5}, {10.5, 30.5}, 0);
+    EXPECT_EQ(ed.picEdit.Point(10, 14), K);  // left edge, a dot
+    EXPECT_EQ(ed.picEdit.Point(20, 16), K);  // right edge, a dot
+    EXPECT_EQ(ed.picEdit.Point(10, 15), W);  // between two dots
+    EXPECT_EQ(ed.picEdit.Point(21, 16), W);
+    EXPECT_EQ(ed.picEdit.Point(10, 10), W);  // above the top edge
+    EXPECT_EQ(ed.picEdit.GetDrawMode(), editor::Surface::DrawMode::Copy);
+    editor::FocusRect(ed.picEdit, {20.5, 11.5}, {10.5, 30.5}, 0);
+    EXPECT_EQ(ed.picEdit.Image(), before);
+}
+
+TEST(Dither, TheColourFollowsTheCellsColumnAndRow) {
+    struct Row {
+        double x, y;
+        ColorValue redYellow, redFace;
+    };
+    const std::vector<Row> rows{
+        {0, 0, R, R},       {12, 0, Y, editor::kButtonFace},
+        {11.9, 11.9, R, R}, {24, 12, Y, editor::kButtonFace},
+        {12, 12, R, R},     {-12, 0, Y, editor::kButtonFace},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(editor::DitherRedYellow(r.x, r.y), r.redYellow) << r.x << "," << r.y;
+        EXPECT_EQ(editor::DitherRedFace(r.x, r.y), r.redFace) << r.x << "," << r.y;
+    }
+}
+
+}  // namespace
