@@ -16,15 +16,11 @@
 #include "files/icoreader.h"
 #include "files/location.h"
 #include "files/picturecheck.h"
+#include "files/refuse.h"
 
 namespace files {
 
 namespace {
-
-bool Fail(QString* error, const QString& reason) {
-    if (error) *error = reason;
-    return false;
-}
 
 // Icons keep a clean mask: a pixel is either the key colour or opaque. Blending soft edges
 // over the key colour would give pixels near it but not equal to it, which a save then writes
@@ -51,36 +47,36 @@ class FileBytes {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    bool Open(const QString& path, QString* error) {
+    // The bytes, which live as long as this object.
+    std::optional<QByteArray> Open(const QString& path, QString* error) {
         fd_ = ::open(QFile::encodeName(path).constData(),
                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd_ < 0) return Refuse(error, QString::fromLocal8Bit(std::strerror(errno)));
         struct stat status;
         if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
-            return Fail(error, QStringLiteral("not a regular file"));
+            return Refuse(error, QStringLiteral("not a regular file"));
         if (status.st_size > kMaxPictureFileSize)
-            return Fail(error, QStringLiteral("larger than any picture"));
+            return Refuse(error, QStringLiteral("larger than any picture"));
         if (!file_.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            return Fail(error, file_.errorString());
+            return Refuse(error, file_.errorString());
         const qint64 size = status.st_size;
         if (size > 0) {
             if (const uchar* p = file_.map(0, size)) {
                 bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(p), size);
-                return true;
+                return bytes_;
             }
         }
         // Not mapped, or a kernel file that reports no size: read in pieces, still within the cap.
         constexpr qint64 kPiece = 1 << 16;
         while (true) {
             const QByteArray piece = file_.read(kPiece);
-            if (file_.error() != QFileDevice::NoError) return Fail(error, file_.errorString());
-            if (piece.isEmpty()) return true;
+            if (file_.error() != QFileDevice::NoError) return Refuse(error, file_.errorString());
+            if (piece.isEmpty()) return bytes_;
             bytes_ += piece;
             if (bytes_.size() > kMaxPictureFileSize)
-                return Fail(error, QStringLiteral("larger than any picture"));
+                return Refuse(error, QStringLiteral("larger than any picture"));
         }
     }
-    const QByteArray& Bytes() const { return bytes_; }
 
   private:
     int fd_ = -1;
@@ -97,10 +93,9 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
     const std::optional<DeclaredSize> declared = CheckWholePicture(kind, file, error);
     if (!declared) return std::nullopt;
     if (!WithinBudget(declared->width, declared->height, pixelBudget)) {
-        Fail(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
-                        .arg(declared->width)
-                        .arg(declared->height));
-        return std::nullopt;
+        return Refuse(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
+                                 .arg(declared->width)
+                                 .arg(declared->height));
     }
 
     QByteArray bytes = file;
@@ -116,12 +111,10 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
         // The decoder's own reading of the frame header must agree with the budget too.
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty()) {
-            Fail(error, reader.errorString());
-            return std::nullopt;
+            return Refuse(error, reader.errorString());
         }
         if (!WithinBudget(size.width(), size.height(), pixelBudget)) {
-            Fail(error, QStringLiteral("more pixels than a picture may have"));
-            return std::nullopt;
+            return Refuse(error, QStringLiteral("more pixels than a picture may have"));
         }
         const int longest = std::max(size.width(), size.height());
         if (longest > kJpegDecodeSide) {
@@ -134,8 +127,7 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
         picture.size = size;
     }
     if (!reader.read(&picture.image) || picture.image.isNull()) {
-        Fail(error, reader.errorString());
-        return std::nullopt;
+        return Refuse(error, reader.errorString());
     }
     // Bitmaps and GIFs are decoded whole. Their size is taken from the image rather than the
     // reader, which gives a top-down bitmap's height as negative.
@@ -166,22 +158,21 @@ QString LoadFailureText(const QString& TgtFile) {
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
                                                QString* error, qint64 pixelBudget) {
     if (TgtFile.isEmpty()) {
-        Fail(error, QStringLiteral("no file name"));
-        return std::nullopt;
+        return Refuse(error, QStringLiteral("no file name"));
     }
     const QString kind = ImageKind(TgtFile);
     if (kind != u"ico" && kind != u"jpg" && kind != u"gif" && kind != u"bmp") {
-        Fail(error, QStringLiteral("not a kind of picture that can be loaded"));
-        return std::nullopt;
+        return Refuse(error, QStringLiteral("not a kind of picture that can be loaded"));
     }
     FileBytes file;
-    if (!file.Open(JoinPath(TgtPath, TgtFile), error)) return std::nullopt;
+    const std::optional<QByteArray> bytes = file.Open(JoinPath(TgtPath, TgtFile), error);
+    if (!bytes) return std::nullopt;
     if (kind == u"ico") {
-        std::optional<QImage> icon = ReadIcon(file.Bytes(), error);
+        std::optional<QImage> icon = ReadIcon(*bytes, error);
         if (!icon) return std::nullopt;
         return ImportedPicture{true, HardAlpha(*icon), icon->size()};
     }
-    return DecodePicture(kind, file.Bytes(), pixelBudget, error);
+    return DecodePicture(kind, *bytes, pixelBudget, error);
 }
 
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
