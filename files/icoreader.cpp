@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <vector>
 
+#include "files/bitmaprows.h"
 #include "files/bytereader.h"
 #include "files/refuse.h"
 
@@ -60,30 +60,6 @@ bool Better(const DirEntry& a, const DirEntry& b) {
     }
     return a.depth > b.depth;
 }
-
-// One channel of a BI_BITFIELDS pixel, scaled to 0..255. A mask that is empty or not one run of
-// bits gives 0: such files are rare and this keeps every value in range.
-class Channel {
-  public:
-    explicit Channel(std::uint32_t mask) {
-        if (mask == 0) return;
-        shift_ = std::countr_zero(mask);
-        const std::uint32_t run = mask >> shift_;
-        if ((run & (run + 1)) != 0) return;
-        mask_ = mask;
-        max_ = run;
-    }
-    int Value(std::uint32_t pixel) const {
-        if (max_ == 0) return 0;
-        const std::uint64_t v = (pixel & mask_) >> shift_;
-        return int((v * 255 + max_ / 2) / max_);
-    }
-
-  private:
-    std::uint32_t mask_ = 0;
-    int shift_ = 0;
-    std::uint64_t max_ = 0;
-};
 
 std::optional<QImage> DecodePng(ByteReader data, QString* error) {
     // The size is checked before Qt inflates anything, so a small file cannot ask for a huge image.
@@ -148,14 +124,6 @@ std::optional<BitmapHeader> ReadBitmapHeader(ByteReader data, QString* error) {
     return h;
 }
 
-// How a pixel value of 1 to 32 bits becomes a colour. Indices past the palette's end show
-// black, as they would on screen.
-struct PixelFormat {
-    std::array<QRgb, 256> palette{};
-    Channel red{0}, green{0}, blue{0};
-    bool alphaByte = false;  // 32 bits: the top byte is alpha unless the masks claim it
-};
-
 // The colour masks of 16- and 32-bit bitmaps, from the file for BI_BITFIELDS, else the
 // depth's fixed layout. `pos` moves past masks that follow a 40-byte header.
 std::optional<PixelFormat> ReadMasks(ByteReader data, const BitmapHeader& h, qint64& pos,
@@ -206,69 +174,6 @@ bool ReadPalette(ByteReader data, const BitmapHeader& h, qint64& pos, PixelForma
     }
     pos += qint64(count) * 4;
     return true;
-}
-
-// One row of pixels per depth, from the row's bytes (checked by the caller) into `out`. The
-// 32-bit row says whether any pixel had alpha.
-using RowDecoder = bool (*)(ByteReader row, const PixelFormat& f, QRgb* out, int width);
-
-template <int kBits>
-bool IndexedRow(ByteReader row, const PixelFormat& f, QRgb* out, int width) {
-    constexpr int kPerByte = 8 / kBits;
-    constexpr unsigned kMask = (1u << kBits) - 1;
-    for (int x = 0; x < width; ++x) {
-        const int shift = (kPerByte - 1 - x % kPerByte) * kBits;
-        out[x] = f.palette[(row.U8(x / kPerByte) >> shift) & kMask];
-    }
-    return false;
-}
-
-bool Row16(ByteReader row, const PixelFormat& f, QRgb* out, int width) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t v = row.U16(qint64(x) * 2);
-        out[x] = qRgb(f.red.Value(v), f.green.Value(v), f.blue.Value(v));
-    }
-    return false;
-}
-
-bool Row24(ByteReader row, const PixelFormat&, QRgb* out, int width) {
-    for (int x = 0; x < width; ++x) {
-        const qint64 at = qint64(x) * 3;
-        out[x] = qRgb(row.U8(at + 2), row.U8(at + 1), row.U8(at));
-    }
-    return false;
-}
-
-bool Row32(ByteReader row, const PixelFormat& f, QRgb* out, int width) {
-    bool anyAlpha = false;
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t v = row.U32(qint64(x) * 4);
-        const int alpha = f.alphaByte ? int(v >> 24) : 0;
-        anyAlpha = anyAlpha || alpha != 0;
-        out[x] = qRgba(f.red.Value(v), f.green.Value(v), f.blue.Value(v), alpha);
-    }
-    return anyAlpha;
-}
-
-RowDecoder RowDecoderFor(int bits) {
-    switch (bits) {
-        case 1:
-            return IndexedRow<1>;
-        case 4:
-            return IndexedRow<4>;
-        case 8:
-            return IndexedRow<8>;
-        case 16:
-            return Row16;
-        case 24:
-            return Row24;
-        default:
-            return Row32;
-    }
-}
-
-qint64 Stride(qint64 width, int bits) {
-    return (width * bits + 31) / 32 * 4;
 }
 
 // The AND mask: a set bit makes the pixel transparent, a clear one makes it opaque.

@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "editor/editview.h"
+#include "files/bmpstream.h"
 #include "files/icoreader.h"
 #include "files/location.h"
 #include "files/picturecheck.h"
+#include "files/reduce.h"
 #include "files/refuse.h"
 
 namespace files {
@@ -35,31 +37,47 @@ QImage HardAlpha(const QImage& icon) {
     return out;
 }
 
-// The file's bytes, mapped when possible so that a large photo is not copied. Only a regular
-// file of at most kMaxPictureFileSize bytes is read: it is opened without blocking and then
-// asked what it is, so that a FIFO or a device is refused before anything waits on it.
-class FileBytes {
+// A picture file, opened for reading. Only a regular file is read: it is opened without
+// blocking and then asked what it is, so that a FIFO or a device is refused before anything
+// waits on it.
+class PictureFile {
   public:
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
+    PictureFile() = default;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile() {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // The bytes, which live as long as this object.
-    std::optional<QByteArray> Open(const QString& path, QString* error) {
+    // The file's size.
+    std::optional<qint64> Open(const QString& path, QString* error) {
         fd_ = ::open(QFile::encodeName(path).constData(),
                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) return Refuse(error, QString::fromLocal8Bit(std::strerror(errno)));
         struct stat status;
         if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
             return Refuse(error, QStringLiteral("not a regular file"));
-        if (status.st_size > kMaxPictureFileSize)
-            return Refuse(error, QStringLiteral("larger than any picture"));
-        if (!file_.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        // Unbuffered: strips are read straight into the decoder's buffer.
+        if (!file_.open(fd_, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                        QFileDevice::DontCloseHandle))
             return Refuse(error, file_.errorString());
-        const qint64 size = status.st_size;
+        return qint64(status.st_size);
+    }
+
+    QFile& Device() { return file_; }
+
+    // The first bytes of the file, leaving it at its start.
+    QByteArray Head(qint64 length) {
+        const QByteArray head = file_.read(length);
+        file_.seek(0);
+        return head;
+    }
+
+    // The whole file, of at most kMaxPictureFileSize bytes, mapped when possible so that a large
+    // photo is not copied. The bytes live as long as this object.
+    std::optional<QByteArray> Bytes(qint64 size, QString* error) {
+        if (size > kMaxPictureFileSize)
+            return Refuse(error, QStringLiteral("larger than any picture"));
         if (size > 0) {
             if (const uchar* p = file_.map(0, size)) {
                 bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(p), size);
@@ -83,6 +101,12 @@ class FileBytes {
     QFile file_;  // declared before the bytes: the mapping must outlive them
     QByteArray bytes_;
 };
+
+// Whether Qt's decoder could not hold the bitmap as the 32-bit image the fit needs.
+bool BeyondAllocationLimit(const BitmapLayout& layout) {
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limit > 0 && layout.width > limit / 4 / layout.height;
+}
 
 bool WithinBudget(qint64 width, qint64 height, qint64 budget) {
     return width > 0 && height > 0 && width <= budget / height;
@@ -164,8 +188,18 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
     if (kind != u"ico" && kind != u"jpg" && kind != u"gif" && kind != u"bmp") {
         return Refuse(error, QStringLiteral("not a kind of picture that can be loaded"));
     }
-    FileBytes file;
-    const std::optional<QByteArray> bytes = file.Open(JoinPath(TgtPath, TgtFile), error);
+    PictureFile file;
+    const std::optional<qint64> size = file.Open(JoinPath(TgtPath, TgtFile), error);
+    if (!size) return std::nullopt;
+    if (kind == u"bmp") {
+        const std::optional<BitmapLayout> layout = StreamableBitmap(file.Head(kBitmapHeadSize));
+        if (layout && BeyondAllocationLimit(*layout)) {
+            if (*size > kMaxStreamedFileSize)
+                return Refuse(error, QStringLiteral("larger than any picture"));
+            return StreamBitmap(file.Device(), *layout, error);
+        }
+    }
+    const std::optional<QByteArray> bytes = file.Bytes(*size, error);
     if (!bytes) return std::nullopt;
     if (kind == u"ico") {
         std::optional<QImage> icon = ReadIcon(*bytes, error);
@@ -173,6 +207,12 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
         return ImportedPicture{true, HardAlpha(*icon), icon->size()};
     }
     return DecodePicture(kind, *bytes, pixelBudget, error);
+}
+
+QSize FittedSize(QSize picture) {
+    const double w = picture.width(), h = picture.height();
+    const double k = editor::kCanvasSize / std::max(w, h);
+    return {std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k)))};
 }
 
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
@@ -189,11 +229,11 @@ void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
         QImage source = TrueColour(picture.image);
         // Shrinking: average down to the picture's size on the canvas first. The painter's
         // smooth mode is bilinear, which would only sample a few pixels of a large picture and
-        // alias; QImage's smooth scaling averages every pixel it covers.
-        const int fitW = std::max(1, int(std::lround(width)));
-        const int fitH = std::max(1, int(std::lround(height)));
-        if (source.width() > fitW || source.height() > fitH)
-            source = source.scaled(fitW, fitH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // alias; the reducer averages every pixel it covers, the same way a bitmap read in
+        // strips was averaged.
+        const QSize fit = FittedSize(picture.size);
+        if (source.width() > fit.width() || source.height() > fit.height())
+            source = ReduceImage(source, fit);
         // Thinner than a pixel, the picture would cover no pixel's centre and draw nothing. It
         // takes the one row or column its middle falls in: the fit centres a picture across
         // its short side, so that is the canvas's middle.
