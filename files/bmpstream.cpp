@@ -13,9 +13,9 @@ namespace files {
 namespace {
 
 constexpr qint64 kFileHeaderSize = 14;
-// Bytes read at a time: large enough that reading costs no more than the file's size in
-// system calls, small enough to stay in the cache.
-constexpr qint64 kStripBytes = qint64(1) << 20;
+// Bytes read at a time: enough that the system calls cost little beside the copy, few enough
+// that a strip is still in the processor's cache when it is decoded.
+constexpr qint64 kStripBytes = qint64(256) << 10;
 
 // Reads `length` bytes into `into`; false when the file ends first.
 bool ReadFully(QIODevice& file, unsigned char* into, qint64 length) {

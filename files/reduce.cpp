@@ -47,9 +47,23 @@ void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
         row = {};
         Add(row, pixels[s.first], s.firstWeight);
         if (s.last == s.first) continue;
-        Sums middle{};
-        for (qint64 x = s.first + 1; x < s.last; ++x) Add(middle, pixels[x], 1);
-        for (std::size_t c = 0; c < 4; ++c) row[c] += middle[c] * whole;
+        for (qint64 x = s.first + 1; x < s.last;) {
+            // 32-bit sums over runs short enough not to overflow: a loop the compiler turns
+            // into vector instructions.
+            const qint64 end = std::min(s.last, x + (qint64(1) << 16));
+            std::uint32_t blue = 0, green = 0, red = 0, alpha = 0;
+            for (; x < end; ++x) {
+                const QRgb p = pixels[x];
+                blue += p & 0xffu;
+                green += p >> 8 & 0xffu;
+                red += p >> 16 & 0xffu;
+                alpha += p >> 24;
+            }
+            row[0] += blue * whole;
+            row[1] += green * whole;
+            row[2] += red * whole;
+            row[3] += alpha * whole;
+        }
         Add(row, pixels[s.last], s.lastWeight);
     }
     // The target rows this source row overlaps, each by its share.
