@@ -46,7 +46,7 @@ std::optional<int> PaletteIndexAt(double x, double y, double W, double H) {
     return int(index);
 }
 
-QRect TwipsToPixels(const TwipBox& box) {
+QRect BoxPixels(const TwipBox& box) {
     const int left = editor::TwipsToPixels(box.x);
     const int top = editor::TwipsToPixels(box.y);
     const int right = editor::TwipsToPixels(box.x + box.w);
@@ -90,9 +90,9 @@ void LayoutPalette(PaletteView& picPalet, std::array<editor::ColorValue, 16>& Pa
     const PaletteLayout l = LayoutPaletteTwips(picPalet.ScaleWidth(), picPalet.ScaleHeight());
     PalColors = kPalColors;
     picPalet.SetCells(l.cells, PalColors);
-    picLeft.setGeometry(TwipsToPixels(l.left));
-    picRight.setGeometry(TwipsToPixels(l.right));
-    picTranspare.setGeometry(TwipsToPixels(l.transpare));
+    picLeft.setGeometry(BoxPixels(l.left));
+    picRight.setGeometry(BoxPixels(l.right));
+    picTranspare.setGeometry(BoxPixels(l.transpare));
 }
 
 }  // namespace app

@@ -68,7 +68,7 @@ double RoundHalfEven(double v);
 std::optional<int> PaletteIndexAt(double x, double y, double W, double H);
 
 // Widget geometry in pixels of a twip rectangle: each corner converted as every length is.
-QRect TwipsToPixels(const TwipBox& box);
+QRect BoxPixels(const TwipBox& box);
 // The pixels a filled box covers, in logical pixels (fractional at 1×, snapped when painted).
 QRectF FilledBoxPixels(const TwipBox& box);
 

@@ -80,6 +80,19 @@ bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {
     "BM_BareFullJpegDecode": "bare full-size decode of the same JPEG",
 }, compare={"BM_ImportJpeg6000x4000", "BM_BareFullJpegDecode"})
 
+bitmap = os.path.join(out, "bitmap.txt")
+if os.path.exists(bitmap):
+    vals = dict(line.split() for line in open(bitmap) if line.strip())
+    side, size = vals["bitmap_side"], vals["bitmap_file_mb"]
+    imported, read = float(vals["bitmap_import_ms"]), float(vals["bitmap_read_ms"])
+    rows.append((f"importing a {side}×{side} 24-bit BMP ({size} MB, read in strips)",
+                 f"{imported:.1f} ms", f"{read:.1f} ms (reading the file from the page cache)",
+                 f"{imported / read:.2f}×"))
+    if "bitmap_peak_above_idle_kib" in vals:
+        peak = int(vals["bitmap_peak_above_idle_kib"]) / 1024
+        rows.append(("peak memory of that import above idle", f"+{peak:.1f} MiB",
+                     "64 MiB (goal)", f"{peak / 64:.2f}×"))
+
 mem = os.path.join(out, "memory.txt")
 if os.path.exists(mem):
     vals = dict(line.split() for line in open(mem) if line.strip())

@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <vector>
+
+#include "files/bitmaprows.h"
+#include "files/bytereader.h"
+#include "files/refuse.h"
 
 namespace files {
 
@@ -22,46 +25,12 @@ constexpr std::uint32_t kBiBitfields = 3;
 constexpr std::array<unsigned char, 8> kPngSignature = {0x89, 'P',  'N',  'G',
                                                         '\r', '\n', 0x1a, '\n'};
 
-// A bounds-checked little-endian view of a byte range. Offsets and lengths are 64-bit so that
-// sums of 32-bit file fields cannot wrap; every read is checked with Has first.
-class Bytes {
-  public:
-    Bytes(const unsigned char* data, qint64 size) : data_(data), size_(size) {}
-
-    const unsigned char* Data() const { return data_; }
-    qint64 Size() const { return size_; }
-    bool Has(qint64 offset, qint64 length) const {
-        return offset >= 0 && length >= 0 && offset <= size_ && length <= size_ - offset;
+bool StartsWithPng(ByteReader data) {
+    if (!data.Has(0, qint64(kPngSignature.size()))) return false;
+    for (std::size_t i = 0; i < kPngSignature.size(); ++i) {
+        if (data.U8(qint64(i)) != kPngSignature[i]) return false;
     }
-    Bytes Slice(qint64 offset, qint64 length) const { return Bytes(data_ + offset, length); }
-
-    std::uint8_t U8(qint64 at) const { return data_[at]; }
-    std::uint16_t U16(qint64 at) const { return std::uint16_t(data_[at] | data_[at + 1] << 8); }
-    std::uint32_t U32(qint64 at) const {
-        return std::uint32_t(data_[at]) | std::uint32_t(data_[at + 1]) << 8 |
-               std::uint32_t(data_[at + 2]) << 16 | std::uint32_t(data_[at + 3]) << 24;
-    }
-    std::int32_t I32(qint64 at) const { return std::int32_t(U32(at)); }
-    std::uint32_t U32BigEndian(qint64 at) const {
-        return std::uint32_t(data_[at]) << 24 | std::uint32_t(data_[at + 1]) << 16 |
-               std::uint32_t(data_[at + 2]) << 8 | std::uint32_t(data_[at + 3]);
-    }
-    bool StartsWithPng() const {
-        if (!Has(0, qint64(kPngSignature.size()))) return false;
-        for (std::size_t i = 0; i < kPngSignature.size(); ++i) {
-            if (data_[i] != kPngSignature[i]) return false;
-        }
-        return true;
-    }
-
-  private:
-    const unsigned char* data_;
-    qint64 size_;
-};
-
-std::optional<QImage> Refuse(QString* error, const QString& reason) {
-    if (error) *error = reason;
-    return std::nullopt;
+    return true;
 }
 
 struct DirEntry {
@@ -74,8 +43,8 @@ struct DirEntry {
 
 // Colour depth as the entry's own data states it: the directory's bit count is often 0 in real
 // files and holds the hot spot in cursors.
-int EntryDepth(Bytes data) {
-    if (data.StartsWithPng()) return 32;
+int EntryDepth(ByteReader data) {
+    if (StartsWithPng(data)) return 32;
     if (data.Has(0, kInfoHeaderSize)) return data.U16(14);
     return 0;
 }
@@ -92,31 +61,7 @@ bool Better(const DirEntry& a, const DirEntry& b) {
     return a.depth > b.depth;
 }
 
-// One channel of a BI_BITFIELDS pixel, scaled to 0..255. A mask that is empty or not one run of
-// bits gives 0: such files are rare and this keeps every value in range.
-class Channel {
-  public:
-    explicit Channel(std::uint32_t mask) {
-        if (mask == 0) return;
-        shift_ = std::countr_zero(mask);
-        const std::uint32_t run = mask >> shift_;
-        if ((run & (run + 1)) != 0) return;
-        mask_ = mask;
-        max_ = run;
-    }
-    int Value(std::uint32_t pixel) const {
-        if (max_ == 0) return 0;
-        const std::uint64_t v = (pixel & mask_) >> shift_;
-        return int((v * 255 + max_ / 2) / max_);
-    }
-
-  private:
-    std::uint32_t mask_ = 0;
-    int shift_ = 0;
-    std::uint64_t max_ = 0;
-};
-
-std::optional<QImage> DecodePng(Bytes data, QString* error) {
+std::optional<QImage> DecodePng(ByteReader data, QString* error) {
     // The size is checked before Qt inflates anything, so a small file cannot ask for a huge image.
     if (!data.Has(0, 24) || data.U32BigEndian(12) != 0x49484452u /* "IHDR" */) {
         return Refuse(error, QStringLiteral("PNG image without a header"));
@@ -137,143 +82,152 @@ std::optional<QImage> DecodePng(Bytes data, QString* error) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-std::optional<QImage> DecodeBitmap(Bytes data, QString* error) {
+// What the bitmap's header says, checked against what an icon entry may hold.
+struct BitmapHeader {
+    qint64 size = 0;  // of the header itself
+    int width = 0;
+    int height = 0;  // of the colour bitmap; the mask has as many rows again
+    int bits = 0;
+    bool bitfields = false;
+    std::uint32_t colorsUsed = 0;
+};
+
+std::optional<BitmapHeader> ReadBitmapHeader(ByteReader data, QString* error) {
     if (!data.Has(0, kInfoHeaderSize)) {
         return Refuse(error, QStringLiteral("bitmap shorter than its header"));
     }
-    const std::uint32_t headerSize = data.U32(0);
-    if (headerSize < kInfoHeaderSize || !data.Has(0, headerSize)) {
-        return Refuse(error, QStringLiteral("bitmap header of %1 bytes").arg(headerSize));
+    BitmapHeader h;
+    h.size = data.U32(0);
+    if (h.size < kInfoHeaderSize || !data.Has(0, h.size)) {
+        return Refuse(error, QStringLiteral("bitmap header of %1 bytes").arg(h.size));
     }
     const std::int32_t width = data.I32(4);
     const std::int32_t doubleHeight = data.I32(8);  // colour rows and mask rows together
-    const int bits = data.U16(14);
     const std::uint32_t compression = data.U32(16);
-    const std::uint32_t colorsUsed = data.U32(32);
+    h.bits = data.U16(14);
+    h.colorsUsed = data.U32(32);
     if (width < 1 || width > kMaxSide) {
         return Refuse(error, QStringLiteral("bitmap width %1").arg(width));
     }
     if (doubleHeight < 2 || doubleHeight % 2 != 0 || doubleHeight / 2 > kMaxSide) {
         return Refuse(error, QStringLiteral("bitmap height %1").arg(doubleHeight));
     }
-    const int height = doubleHeight / 2;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return Refuse(error, QStringLiteral("bitmap of %1 bits per pixel").arg(bits));
+    h.width = width;
+    h.height = doubleHeight / 2;
+    if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32) {
+        return Refuse(error, QStringLiteral("bitmap of %1 bits per pixel").arg(h.bits));
     }
-    const bool bitfields = compression == kBiBitfields && (bits == 16 || bits == 32);
-    if (compression != kBiRgb && !bitfields) {
+    h.bitfields = compression == kBiBitfields && (h.bits == 16 || h.bits == 32);
+    if (compression != kBiRgb && !h.bitfields) {
         return Refuse(error, QStringLiteral("bitmap compression %1").arg(compression));
     }
+    return h;
+}
 
-    qint64 pos = headerSize;
-    std::uint32_t redMask = bits == 16 ? 0x7c00u : 0x00ff0000u;
-    std::uint32_t greenMask = bits == 16 ? 0x03e0u : 0x0000ff00u;
-    std::uint32_t blueMask = bits == 16 ? 0x001fu : 0x000000ffu;
-    if (bitfields) {
+// The colour masks of 16- and 32-bit bitmaps, from the file for BI_BITFIELDS, else the
+// depth's fixed layout. `pos` moves past masks that follow a 40-byte header.
+std::optional<PixelFormat> ReadMasks(ByteReader data, const BitmapHeader& h, qint64& pos,
+                                     QString* error) {
+    std::uint32_t red = h.bits == 16 ? 0x7c00u : 0x00ff0000u;
+    std::uint32_t green = h.bits == 16 ? 0x03e0u : 0x0000ff00u;
+    std::uint32_t blue = h.bits == 16 ? 0x001fu : 0x000000ffu;
+    if (h.bitfields) {
         // Newer headers hold the masks themselves; the 40-byte one is followed by them.
-        const qint64 at = headerSize >= kInfoHeaderSize + 12 ? kInfoHeaderSize : pos;
+        const qint64 at = h.size >= kInfoHeaderSize + 12 ? kInfoHeaderSize : pos;
         if (!data.Has(at, 12)) return Refuse(error, QStringLiteral("bitmap without its masks"));
-        redMask = data.U32(at);
-        greenMask = data.U32(at + 4);
-        blueMask = data.U32(at + 8);
+        red = data.U32(at);
+        green = data.U32(at + 4);
+        blue = data.U32(at + 8);
         if (at == pos) pos += 12;
     }
+    PixelFormat f;
+    f.red = Channel(red);
+    f.green = Channel(green);
+    f.blue = Channel(blue);
+    f.alphaByte = h.bits == 32 && ((red | green | blue) & 0xff000000u) == 0;
+    return f;
+}
 
-    // Indices past the palette's end show black, as they would on screen.
-    std::array<QRgb, 256> palette;
-    palette.fill(qRgb(0, 0, 0));
-    if (bits <= 8) {
-        const std::uint32_t full = 1u << bits;
-        if (colorsUsed > full) {
-            return Refuse(
-                error,
-                QStringLiteral("palette of %1 colours for %2 bits").arg(colorsUsed).arg(bits));
-        }
-        const std::uint32_t count = colorsUsed == 0 ? full : colorsUsed;
-        if (!data.Has(pos, qint64(count) * 4)) {
-            return Refuse(error, QStringLiteral("bitmap palette cut short"));
-        }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const qint64 at = pos + qint64(i) * 4;
-            palette[i] = qRgb(data.U8(at + 2), data.U8(at + 1), data.U8(at));
-        }
-        pos += qint64(count) * 4;
-    } else {
-        // An optional palette may precede the pixels of deeper bitmaps; it is skipped.
-        pos += qint64(colorsUsed) * 4;
+// The colour table of 1- to 8-bit bitmaps into f.palette; deeper ones may carry an optional
+// table, which is skipped. `pos` moves past the table.
+bool ReadPalette(ByteReader data, const BitmapHeader& h, qint64& pos, PixelFormat& f,
+                 QString* error) {
+    if (h.bits > 8) {
+        pos += qint64(h.colorsUsed) * 4;
+        return true;
     }
-
-    const qint64 stride = (qint64(width) * bits + 31) / 32 * 4;
-    const qint64 maskStride = (qint64(width) + 31) / 32 * 4;
-    if (!data.Has(pos, stride * height)) {
-        return Refuse(error, QStringLiteral("bitmap pixels cut short"));
+    const std::uint32_t full = 1u << h.bits;
+    if (h.colorsUsed > full) {
+        Refuse(error,
+               QStringLiteral("palette of %1 colours for %2 bits").arg(h.colorsUsed).arg(h.bits));
+        return false;
     }
-    const qint64 maskPos = pos + stride * height;
-    // Some writers leave out the mask of a 32-bit image, whose alpha already says it all.
-    const bool hasMask = data.Has(maskPos, maskStride * height);
-    if (!hasMask && bits != 32) {
-        return Refuse(error, QStringLiteral("bitmap mask cut short"));
+    const std::uint32_t count = h.colorsUsed == 0 ? full : h.colorsUsed;
+    if (!data.Has(pos, qint64(count) * 4)) {
+        Refuse(error, QStringLiteral("bitmap palette cut short"));
+        return false;
     }
+    f.palette.fill(qRgb(0, 0, 0));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const qint64 at = pos + qint64(i) * 4;
+        f.palette[i] = qRgb(data.U8(at + 2), data.U8(at + 1), data.U8(at));
+    }
+    pos += qint64(count) * 4;
+    return true;
+}
 
-    const Channel red(redMask), green(greenMask), blue(blueMask);
-    // The top byte is alpha unless the masks claim it for colour.
-    const bool hasAlphaByte = bits == 32 && ((redMask | greenMask | blueMask) & 0xff000000u) == 0;
-
-    QImage image(width, height, QImage::Format_ARGB32);
-    bool anyAlpha = false;
-    for (int y = 0; y < height; ++y) {
-        const qint64 row = pos + qint64(height - 1 - y) * stride;  // rows are stored bottom-up
+// The AND mask: a set bit makes the pixel transparent, a clear one makes it opaque.
+void ApplyMask(ByteReader mask, QImage& image) {
+    const qint64 stride = Stride(image.width(), 1);
+    for (int y = 0; y < image.height(); ++y) {
+        const qint64 row = qint64(image.height() - 1 - y) * stride;  // stored bottom-up
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            QRgb pixel = 0;
-            switch (bits) {
-                case 1:
-                    pixel = palette[(data.U8(row + x / 8) >> (7 - x % 8)) & 1];
-                    break;
-                case 4:
-                    pixel = palette[(data.U8(row + x / 2) >> (x % 2 == 0 ? 4 : 0)) & 0x0f];
-                    break;
-                case 8:
-                    pixel = palette[data.U8(row + x)];
-                    break;
-                case 16: {
-                    const std::uint32_t v = data.U16(row + qint64(x) * 2);
-                    pixel = qRgb(red.Value(v), green.Value(v), blue.Value(v));
-                    break;
-                }
-                case 24: {
-                    const qint64 at = row + qint64(x) * 3;
-                    pixel = qRgb(data.U8(at + 2), data.U8(at + 1), data.U8(at));
-                    break;
-                }
-                default: {
-                    const std::uint32_t v = data.U32(row + qint64(x) * 4);
-                    const int alpha = hasAlphaByte ? int(v >> 24) : 0;
-                    anyAlpha = anyAlpha || alpha != 0;
-                    pixel = qRgba(red.Value(v), green.Value(v), blue.Value(v), alpha);
-                    break;
-                }
-            }
-            out[x] = pixel;
-        }
-    }
-    if (anyAlpha) return image;
-    if (!hasMask) {
-        // No alpha and no mask: every pixel shows.
-        for (int y = 0; y < height; ++y) {
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] |= 0xff000000u;
-        }
-        return image;
-    }
-
-    for (int y = 0; y < height; ++y) {
-        const qint64 row = maskPos + qint64(height - 1 - y) * maskStride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const bool transparent = (data.U8(row + x / 8) >> (7 - x % 8)) & 1;
+        for (int x = 0; x < image.width(); ++x) {
+            const bool transparent = (mask.U8(row + x / 8) >> (7 - x % 8)) & 1;
             out[x] = transparent ? qRgba(0, 0, 0, 0) : (out[x] | 0xff000000u);
         }
+    }
+}
+
+void MakeOpaque(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) out[x] |= 0xff000000u;
+    }
+}
+
+// Header, masks, palette, rows, then the transparency: the alpha channel when a 32-bit image
+// uses it, else the AND mask, else none.
+std::optional<QImage> DecodeBitmap(ByteReader data, QString* error) {
+    const std::optional<BitmapHeader> h = ReadBitmapHeader(data, error);
+    if (!h) return std::nullopt;
+    qint64 pos = h->size;
+    std::optional<PixelFormat> format = ReadMasks(data, *h, pos, error);
+    if (!format || !ReadPalette(data, *h, pos, *format, error)) return std::nullopt;
+
+    const qint64 stride = Stride(h->width, h->bits);
+    if (!data.Has(pos, stride * h->height)) {
+        return Refuse(error, QStringLiteral("bitmap pixels cut short"));
+    }
+    const qint64 maskPos = pos + stride * h->height;
+    const qint64 maskSize = Stride(h->width, 1) * h->height;
+    // Some writers leave out the mask of a 32-bit image, whose alpha already says it all.
+    const bool hasMask = data.Has(maskPos, maskSize);
+    if (!hasMask && h->bits != 32) return Refuse(error, QStringLiteral("bitmap mask cut short"));
+
+    QImage image(h->width, h->height, QImage::Format_ARGB32);
+    const RowDecoder decodeRow = RowDecoderFor(h->bits);
+    bool anyAlpha = false;
+    for (int y = 0; y < h->height; ++y) {
+        const qint64 row = pos + qint64(h->height - 1 - y) * stride;  // stored bottom-up
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        anyAlpha = decodeRow(data.Slice(row, stride), *format, out, h->width) || anyAlpha;
+    }
+    if (anyAlpha) return image;
+    if (hasMask) {
+        ApplyMask(data.Slice(maskPos, maskSize), image);
+    } else {
+        MakeOpaque(image);  // no alpha and no mask: every pixel shows
     }
     return image;
 }
@@ -281,7 +235,7 @@ std::optional<QImage> DecodeBitmap(Bytes data, QString* error) {
 }  // namespace
 
 std::optional<QImage> ReadIcon(const QByteArray& bytes, QString* error) {
-    const Bytes file(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    const ByteReader file(bytes);
     if (!file.Has(0, kDirHeaderSize)) return Refuse(error, QStringLiteral("not an icon file"));
     const int type = file.U16(2);
     if (file.U16(0) != 0 || (type != 1 && type != 2)) {
@@ -312,8 +266,8 @@ std::optional<QImage> ReadIcon(const QByteArray& bytes, QString* error) {
     for (const DirEntry& e : entries) {
         if (Better(e, *best)) best = &e;
     }
-    const Bytes data = file.Slice(best->offset, best->size);
-    return data.StartsWithPng() ? DecodePng(data, error) : DecodeBitmap(data, error);
+    const ByteReader data = file.Slice(best->offset, best->size);
+    return StartsWithPng(data) ? DecodePng(data, error) : DecodeBitmap(data, error);
 }
 
 std::optional<QImage> ReadIconFile(const QString& path, QString* error) {

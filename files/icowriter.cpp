@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "files/refuse.h"
+
 namespace files {
 
 namespace {
@@ -168,19 +170,18 @@ QString JapaneseFailureReason(const QString& systemText) {
 }
 
 bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error) {
-    auto fail = [&](const QString& reason) {
-        if (error) *error = reason;
-        return false;
-    };
     auto failWith = [&](const QSaveFile& file) {
-        return fail(QStringLiteral("%1: %2").arg(path, JapaneseFailureReason(file.errorString())));
+        Refuse(error,
+               QStringLiteral("%1: %2").arg(path, JapaneseFailureReason(file.errorString())));
+        return false;
     };
     const QByteArray bytes = EncodeIcon(image32, keyRgb);
     if (bytes.isEmpty()) {
-        return fail(QStringLiteral("%1: the image is %2x%3 pixels, not 32x32")
-                        .arg(path)
-                        .arg(image32.width())
-                        .arg(image32.height()));
+        Refuse(error, QStringLiteral("%1: the image is %2x%3 pixels, not 32x32")
+                          .arg(path)
+                          .arg(image32.width())
+                          .arg(image32.height()));
+        return false;
     }
     QSaveFile file(path);
     // Only when the folder refuses the temporary file (and the icon itself is writable).

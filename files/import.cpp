@@ -13,18 +13,16 @@
 #include <cstring>
 
 #include "editor/editview.h"
+#include "files/bmpstream.h"
 #include "files/icoreader.h"
 #include "files/location.h"
 #include "files/picturecheck.h"
+#include "files/reduce.h"
+#include "files/refuse.h"
 
 namespace files {
 
 namespace {
-
-bool Fail(QString* error, const QString& reason) {
-    if (error) *error = reason;
-    return false;
-}
 
 // Icons keep a clean mask: a pixel is either the key colour or opaque. Blending soft edges
 // over the key colour would give pixels near it but not equal to it, which a save then writes
@@ -39,54 +37,76 @@ QImage HardAlpha(const QImage& icon) {
     return out;
 }
 
-// The file's bytes, mapped when possible so that a large photo is not copied. Only a regular
-// file of at most kMaxPictureFileSize bytes is read: it is opened without blocking and then
-// asked what it is, so that a FIFO or a device is refused before anything waits on it.
-class FileBytes {
+// A picture file, opened for reading. Only a regular file is read: it is opened without
+// blocking and then asked what it is, so that a FIFO or a device is refused before anything
+// waits on it.
+class PictureFile {
   public:
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
+    PictureFile() = default;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile() {
         if (fd_ >= 0) ::close(fd_);
     }
 
-    bool Open(const QString& path, QString* error) {
+    // The file's size.
+    std::optional<qint64> Open(const QString& path, QString* error) {
         fd_ = ::open(QFile::encodeName(path).constData(),
                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd_ < 0) return Refuse(error, QString::fromLocal8Bit(std::strerror(errno)));
         struct stat status;
         if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
-            return Fail(error, QStringLiteral("not a regular file"));
-        if (status.st_size > kMaxPictureFileSize)
-            return Fail(error, QStringLiteral("larger than any picture"));
-        if (!file_.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            return Fail(error, file_.errorString());
-        const qint64 size = status.st_size;
+            return Refuse(error, QStringLiteral("not a regular file"));
+        // Unbuffered: strips are read straight into the decoder's buffer.
+        if (!file_.open(fd_, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                        QFileDevice::DontCloseHandle))
+            return Refuse(error, file_.errorString());
+        return qint64(status.st_size);
+    }
+
+    QFile& Device() { return file_; }
+
+    // The first bytes of the file, leaving it at its start.
+    QByteArray Head(qint64 length) {
+        const QByteArray head = file_.read(length);
+        file_.seek(0);
+        return head;
+    }
+
+    // The whole file, of at most kMaxPictureFileSize bytes, mapped when possible so that a large
+    // photo is not copied. The bytes live as long as this object.
+    std::optional<QByteArray> Bytes(qint64 size, QString* error) {
+        if (size > kMaxPictureFileSize)
+            return Refuse(error, QStringLiteral("larger than any picture"));
         if (size > 0) {
             if (const uchar* p = file_.map(0, size)) {
                 bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(p), size);
-                return true;
+                return bytes_;
             }
         }
         // Not mapped, or a kernel file that reports no size: read in pieces, still within the cap.
         constexpr qint64 kPiece = 1 << 16;
         while (true) {
             const QByteArray piece = file_.read(kPiece);
-            if (file_.error() != QFileDevice::NoError) return Fail(error, file_.errorString());
-            if (piece.isEmpty()) return true;
+            if (file_.error() != QFileDevice::NoError) return Refuse(error, file_.errorString());
+            if (piece.isEmpty()) return bytes_;
             bytes_ += piece;
             if (bytes_.size() > kMaxPictureFileSize)
-                return Fail(error, QStringLiteral("larger than any picture"));
+                return Refuse(error, QStringLiteral("larger than any picture"));
         }
     }
-    const QByteArray& Bytes() const { return bytes_; }
 
   private:
     int fd_ = -1;
     QFile file_;  // declared before the bytes: the mapping must outlive them
     QByteArray bytes_;
 };
+
+// Whether Qt's decoder could not hold the bitmap as the 32-bit image the fit needs.
+bool BeyondAllocationLimit(const BitmapLayout& layout) {
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limit > 0 && layout.width > limit / 4 / layout.height;
+}
 
 bool WithinBudget(qint64 width, qint64 height, qint64 budget) {
     return width > 0 && height > 0 && width <= budget / height;
@@ -97,10 +117,9 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
     const std::optional<DeclaredSize> declared = CheckWholePicture(kind, file, error);
     if (!declared) return std::nullopt;
     if (!WithinBudget(declared->width, declared->height, pixelBudget)) {
-        Fail(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
-                        .arg(declared->width)
-                        .arg(declared->height));
-        return std::nullopt;
+        return Refuse(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
+                                 .arg(declared->width)
+                                 .arg(declared->height));
     }
 
     QByteArray bytes = file;
@@ -116,12 +135,10 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
         // The decoder's own reading of the frame header must agree with the budget too.
         const QSize size = reader.size();
         if (!size.isValid() || size.isEmpty()) {
-            Fail(error, reader.errorString());
-            return std::nullopt;
+            return Refuse(error, reader.errorString());
         }
         if (!WithinBudget(size.width(), size.height(), pixelBudget)) {
-            Fail(error, QStringLiteral("more pixels than a picture may have"));
-            return std::nullopt;
+            return Refuse(error, QStringLiteral("more pixels than a picture may have"));
         }
         const int longest = std::max(size.width(), size.height());
         if (longest > kJpegDecodeSide) {
@@ -134,8 +151,7 @@ std::optional<ImportedPicture> DecodePicture(const QString& kind, const QByteArr
         picture.size = size;
     }
     if (!reader.read(&picture.image) || picture.image.isNull()) {
-        Fail(error, reader.errorString());
-        return std::nullopt;
+        return Refuse(error, reader.errorString());
     }
     // Bitmaps and GIFs are decoded whole. Their size is taken from the image rather than the
     // reader, which gives a top-down bitmap's height as negative.
@@ -166,22 +182,37 @@ QString LoadFailureText(const QString& TgtFile) {
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
                                                QString* error, qint64 pixelBudget) {
     if (TgtFile.isEmpty()) {
-        Fail(error, QStringLiteral("no file name"));
-        return std::nullopt;
+        return Refuse(error, QStringLiteral("no file name"));
     }
     const QString kind = ImageKind(TgtFile);
     if (kind != u"ico" && kind != u"jpg" && kind != u"gif" && kind != u"bmp") {
-        Fail(error, QStringLiteral("not a kind of picture that can be loaded"));
-        return std::nullopt;
+        return Refuse(error, QStringLiteral("not a kind of picture that can be loaded"));
     }
-    FileBytes file;
-    if (!file.Open(JoinPath(TgtPath, TgtFile), error)) return std::nullopt;
+    PictureFile file;
+    const std::optional<qint64> size = file.Open(JoinPath(TgtPath, TgtFile), error);
+    if (!size) return std::nullopt;
+    if (kind == u"bmp") {
+        const std::optional<BitmapLayout> layout = StreamableBitmap(file.Head(kBitmapHeadSize));
+        if (layout && BeyondAllocationLimit(*layout)) {
+            if (*size > kMaxStreamedFileSize)
+                return Refuse(error, QStringLiteral("larger than any picture"));
+            return StreamBitmap(file.Device(), *layout, error);
+        }
+    }
+    const std::optional<QByteArray> bytes = file.Bytes(*size, error);
+    if (!bytes) return std::nullopt;
     if (kind == u"ico") {
-        std::optional<QImage> icon = ReadIcon(file.Bytes(), error);
+        std::optional<QImage> icon = ReadIcon(*bytes, error);
         if (!icon) return std::nullopt;
         return ImportedPicture{true, HardAlpha(*icon), icon->size()};
     }
-    return DecodePicture(kind, file.Bytes(), pixelBudget, error);
+    return DecodePicture(kind, *bytes, pixelBudget, error);
+}
+
+QSize FittedSize(QSize picture) {
+    const double w = picture.width(), h = picture.height();
+    const double k = editor::kCanvasSize / std::max(w, h);
+    return {std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k)))};
 }
 
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
@@ -198,11 +229,11 @@ void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
         QImage source = TrueColour(picture.image);
         // Shrinking: average down to the picture's size on the canvas first. The painter's
         // smooth mode is bilinear, which would only sample a few pixels of a large picture and
-        // alias; QImage's smooth scaling averages every pixel it covers.
-        const int fitW = std::max(1, int(std::lround(width)));
-        const int fitH = std::max(1, int(std::lround(height)));
-        if (source.width() > fitW || source.height() > fitH)
-            source = source.scaled(fitW, fitH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // alias; the reducer averages every pixel it covers, the same way a bitmap read in
+        // strips was averaged.
+        const QSize fit = FittedSize(picture.size);
+        if (source.width() > fit.width() || source.height() > fit.height())
+            source = ReduceImage(source, fit);
         // Thinner than a pixel, the picture would cover no pixel's centre and draw nothing. It
         // takes the one row or column its middle falls in: the fit centres a picture across
         // its short side, so that is the canvas's middle.

@@ -17,8 +17,13 @@ struct ImportedPicture {
     // An icon: Format_ARGB32 whose alpha is only 0 (shows the key colour) or 255. A picture:
     // possibly decoded smaller than its own size.
     QImage image;
-    QSize size;  // the picture's own size in the file
+    QSize size;           // the picture's own size in the file
+    bool fitted = false;  // read in strips: the image is already at FittedSize(size)
 };
+
+// The size a picture of that size takes on the canvas when fitted, in whole pixels, at least one
+// each way: what PlaceImage shrinks a larger picture to before painting it.
+QSize FittedSize(QSize picture);
 
 // The longest side a large JPEG is decoded at: a few times the canvas, so that the fit still
 // averages several source pixels into each canvas pixel.
@@ -33,22 +38,31 @@ constexpr int kJpegDecodeSide = 128;
 // Icons have their own limit of 256x256.
 constexpr qint64 kPixelBudget = 160'000'000;
 
-// The largest picture file that is read, in bytes: above any real picture (a camera's
+// The largest picture file that is read whole, in bytes: above any real picture (a camera's
 // 150-megapixel JPEG is under 100 MB, and Qt decodes no bitmap over its 128 MB allocation
 // limit), so that a wrong file is never read without end. Only regular files are read at all: a
 // FIFO or a device would block the program or never end.
 constexpr qint64 kMaxPictureFileSize = qint64(256) * 1024 * 1024;
+
+// The largest bitmap file read in strips. Memory does not grow with it, only the time to read
+// it (about a second from the page cache, a few from a disk): 1 GiB holds a 24-bit scan of 350
+// megapixels, over twice a 1200 dpi scan of an A4 page.
+constexpr qint64 kMaxStreamedFileSize = qint64(1) << 30;
 
 // The notice for a refused or unreadable file: TgtFile followed by " ロードできません。".
 QString LoadFailureText(const QString& TgtFile);
 
 // Reads TgtPath + "/" + TgtFile by its kind (ImageKind(TgtFile)): "ico" with our icon reader,
 // "jpg", "gif" and "bmp" with Qt's decoder of exactly that format, a JPEG larger than
-// kJpegDecodeSide decoded at reduced size. An empty TgtFile, any other kind, a missing,
-// cut-off or damaged file, one whose content is of another kind, anything but a regular file,
-// a file over kMaxPictureFileSize, a picture that declares more than pixelBudget pixels, and
-// one too large for the decoder's memory limit give std::nullopt and, when asked, a short
-// English reason.
+// kJpegDecodeSide decoded at reduced size. A bitmap whose 32-bit image would pass the reader's
+// allocation limit (QImageReader::allocationLimit) is instead read in strips and fitted as it
+// is read (StreamBitmap), when it is of a kind StreamableBitmap names: it is never held whole,
+// so neither that limit nor pixelBudget applies to it, and its file may be up to
+// kMaxStreamedFileSize. An empty TgtFile, any other kind, a missing, cut-off or damaged file,
+// one whose content is of another kind, anything but a regular file, a file over
+// kMaxPictureFileSize, a picture held whole that declares more than pixelBudget pixels, and one
+// too large for the decoder's memory limit give std::nullopt and, when asked, a short English
+// reason.
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
                                                QString* error = nullptr,
                                                qint64 pixelBudget = kPixelBudget);
@@ -58,7 +72,8 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
 // top-left at its own size, so a later Cls shows both again. A picture: fitted whole into
 // 32x32 by the source-square rule (W >= H: a square of side W from (0, -(W-H)/2); else side H
 // from (-(H-W)/2, 0)), offsets unrounded; the bands outside the picture keep what the canvas
-// had there. A picture fitted thinner than one pixel fills the one row or column in which its
+// had there. A picture larger than its fit is first averaged down to FittedSize (AreaReducer).
+// A picture fitted thinner than one pixel fills the one row or column in which its
 // middle lies (16), so that it does not vanish. A palette picture is turned into 32-bit colour
 // before it is scaled.
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture);

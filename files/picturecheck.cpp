@@ -5,39 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "files/bytereader.h"
+#include "files/refuse.h"
+
 namespace files {
 
 namespace {
-
-// Reads are bounds-checked by the callers through Has; offsets are 64-bit so that sums of
-// 32-bit file fields cannot wrap.
-class View {
-  public:
-    explicit View(const QByteArray& bytes)
-        : data_(reinterpret_cast<const unsigned char*>(bytes.constData())), size_(bytes.size()) {}
-
-    qint64 Size() const { return size_; }
-    bool Has(qint64 offset, qint64 length) const {
-        return offset >= 0 && length >= 0 && offset <= size_ && length <= size_ - offset;
-    }
-    std::uint8_t U8(qint64 at) const { return data_[at]; }
-    std::uint16_t U16(qint64 at) const { return std::uint16_t(data_[at] | data_[at + 1] << 8); }
-    std::uint16_t U16BigEndian(qint64 at) const {
-        return std::uint16_t(data_[at] << 8 | data_[at + 1]);
-    }
-    std::uint32_t U32(qint64 at) const {
-        return std::uint32_t(U16(at)) | std::uint32_t(U16(at + 2)) << 16;
-    }
-
-  private:
-    const unsigned char* data_;
-    qint64 size_;
-};
-
-std::optional<DeclaredSize> Fail(QString* error, const char* reason) {
-    if (error) *error = QString::fromLatin1(reason);
-    return std::nullopt;
-}
 
 bool IsFrameHeader(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -47,39 +20,39 @@ bool IsFrameHeader(std::uint8_t marker) {
 // FF 00), so a scan ends at the first FF that is not followed by 00, a restart marker or fill.
 // Bytes between segments that are no marker are skipped, as the decoder skips them (with a
 // warning): many cameras and editors leave some there.
-std::optional<DeclaredSize> WholeJpeg(const View& v, QString* error) {
-    if (!v.Has(0, 2) || v.U8(0) != 0xFF || v.U8(1) != 0xD8) return Fail(error, "not a JPEG file");
+std::optional<DeclaredSize> WholeJpeg(ByteReader v, QString* error) {
+    if (!v.Has(0, 2) || v.U8(0) != 0xFF || v.U8(1) != 0xD8) return Refuse(error, "not a JPEG file");
     qint64 at = 2;
     bool scanned = false;
     std::optional<DeclaredSize> frame;
     while (true) {
         while (v.Has(at, 1) && v.U8(at) != 0xFF) ++at;          // stray bytes
         while (v.Has(at + 1, 1) && v.U8(at + 1) == 0xFF) ++at;  // fill bytes
-        if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+        if (!v.Has(at, 2)) return Refuse(error, "the JPEG file is cut off");
         const std::uint8_t marker = v.U8(at + 1);
         at += 2;
         if (marker == 0xD9) {
-            if (!scanned) return Fail(error, "the JPEG file has no image data");
+            if (!scanned) return Refuse(error, "the JPEG file has no image data");
             return frame;
         }
         if (marker == 0x00) continue;  // a stuffed FF among the stray bytes
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-        if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+        if (!v.Has(at, 2)) return Refuse(error, "the JPEG file is cut off");
         const qint64 length = v.U16BigEndian(at);
-        if (length < 2) return Fail(error, "the JPEG file is damaged");
-        if (!v.Has(at, length)) return Fail(error, "the JPEG file is cut off");
+        if (length < 2) return Refuse(error, "the JPEG file is damaged");
+        if (!v.Has(at, length)) return Refuse(error, "the JPEG file is cut off");
         if (IsFrameHeader(marker) && !frame) {
-            if (length < 8) return Fail(error, "the JPEG file is damaged");
+            if (length < 8) return Refuse(error, "the JPEG file is damaged");
             frame = DeclaredSize{v.U16BigEndian(at + 5), v.U16BigEndian(at + 3)};
             // A height of 0 would be given later by a DNL marker, which the decoder refuses.
-            if (frame->Pixels() == 0) return Fail(error, "the JPEG file declares no size");
+            if (frame->Pixels() == 0) return Refuse(error, "the JPEG file declares no size");
         }
         at += length;
         if (marker != 0xDA) continue;
-        if (!frame) return Fail(error, "the JPEG file has image data before its frame header");
+        if (!frame) return Refuse(error, "the JPEG file has image data before its frame header");
         scanned = true;
         while (true) {
-            if (!v.Has(at, 2)) return Fail(error, "the JPEG file is cut off");
+            if (!v.Has(at, 2)) return Refuse(error, "the JPEG file is cut off");
             if (v.U8(at) != 0xFF) {
                 ++at;
                 continue;
@@ -95,7 +68,7 @@ std::optional<DeclaredSize> WholeJpeg(const View& v, QString* error) {
 }
 
 // Skips a chain of data sub-blocks; false when the chain runs past the end.
-bool SkipSubBlocks(const View& v, qint64& at) {
+bool SkipSubBlocks(ByteReader v, qint64& at) {
     while (true) {
         if (!v.Has(at, 1)) return false;
         const qint64 length = v.U8(at);
@@ -109,7 +82,7 @@ bool SkipSubBlocks(const View& v, qint64& at) {
 // How many pixels the LZW codes in the sub-blocks from `at` to `end` give, counted as the
 // decoder counts them, stopping at the end code or once `wanted` is reached. Only the length of
 // each table entry's string is kept: the pixels themselves do not matter here.
-qint64 LzwPixels(const View& v, qint64 at, qint64 end, int codeSize, qint64 wanted) {
+qint64 LzwPixels(ByteReader v, qint64 at, qint64 end, int codeSize, qint64 wanted) {
     constexpr int kMaxCodes = 4096;
     std::vector<qint64> length(kMaxCodes, 0);
     const int clear = 1 << codeSize, stop = clear + 1;
@@ -157,21 +130,21 @@ qint64 LzwPixels(const View& v, qint64 at, qint64 end, int codeSize, qint64 want
 // not required: the picture shown is the first image, and many writers leave it off. Some also
 // leave off the empty sub-block that closes the image data; such an image is whole when its
 // codes give every pixel.
-std::optional<DeclaredSize> WholeGif(const View& v, QString* error) {
+std::optional<DeclaredSize> WholeGif(ByteReader v, QString* error) {
     if (!v.Has(0, 13) || v.U8(0) != 'G' || v.U8(1) != 'I' || v.U8(2) != 'F')
-        return Fail(error, "not a GIF file");
+        return Refuse(error, "not a GIF file");
     DeclaredSize size{v.U16(6), v.U16(8)};
     const std::uint8_t screenFlags = v.U8(10);
     qint64 at = 13;
     if (screenFlags & 0x80) at += 3 * (qint64(2) << (screenFlags & 7));
     while (true) {
-        if (!v.Has(at, 1)) return Fail(error, "the GIF file is cut off");
+        if (!v.Has(at, 1)) return Refuse(error, "the GIF file is cut off");
         const std::uint8_t block = v.U8(at);
         if (block == 0x21) {  // extension: label, then sub-blocks
             at += 2;
-            if (!SkipSubBlocks(v, at)) return Fail(error, "the GIF file is cut off");
+            if (!SkipSubBlocks(v, at)) return Refuse(error, "the GIF file is cut off");
         } else if (block == 0x2C) {  // image descriptor
-            if (!v.Has(at, 10)) return Fail(error, "the GIF file is cut off");
+            if (!v.Has(at, 10)) return Refuse(error, "the GIF file is cut off");
             const qint64 left = v.U16(at + 1), top = v.U16(at + 3);
             const qint64 width = v.U16(at + 5), height = v.U16(at + 7);
             size.width = std::max(size.width, left + width);
@@ -179,9 +152,9 @@ std::optional<DeclaredSize> WholeGif(const View& v, QString* error) {
             const std::uint8_t flags = v.U8(at + 9);
             at += 10;
             if (flags & 0x80) at += 3 * (qint64(2) << (flags & 7));
-            if (!v.Has(at, 1)) return Fail(error, "the GIF file is cut off");
+            if (!v.Has(at, 1)) return Refuse(error, "the GIF file is cut off");
             const std::uint8_t codeSize = v.U8(at);
-            if (codeSize < 1 || codeSize > 11) return Fail(error, "the GIF file is damaged");
+            if (codeSize < 1 || codeSize > 11) return Refuse(error, "the GIF file is damaged");
             ++at;
             const qint64 data = at;
             while (true) {
@@ -191,24 +164,24 @@ std::optional<DeclaredSize> WholeGif(const View& v, QString* error) {
                 if (!v.Has(at + 1, length)) {
                     // The trailer right after the data, where the closing sub-block belongs.
                     if (length == 0x3B && at == v.Size() - 1) break;
-                    return Fail(error, "the GIF file is cut off");
+                    return Refuse(error, "the GIF file is cut off");
                 }
                 at += 1 + length;
             }
             if (LzwPixels(v, data, at, codeSize, width * height) < width * height)
-                return Fail(error, "the GIF file is cut off");
+                return Refuse(error, "the GIF file is cut off");
             return size;
         } else if (block == 0x3B) {
-            return Fail(error, "the GIF file holds no image");
+            return Refuse(error, "the GIF file holds no image");
         } else {
-            return Fail(error, "the GIF file is damaged");
+            return Refuse(error, "the GIF file is damaged");
         }
     }
 }
 
 // Walks an RLE8 or RLE4 stream; it is whole when it reaches its end code, or an end of line for
 // every row.
-bool WholeRle(const View& v, qint64 at, qint64 rows, bool rle4) {
+bool WholeRle(ByteReader v, qint64 at, qint64 rows, bool rle4) {
     qint64 row = 0;
     while (v.Has(at, 2)) {
         const std::uint8_t count = v.U8(at), code = v.U8(at + 1);
@@ -233,11 +206,11 @@ bool WholeRle(const View& v, qint64 at, qint64 rows, bool rle4) {
 }
 
 // A negative height is a top-down bitmap: its first row is the top one.
-std::optional<DeclaredSize> WholeBmp(const View& v, QString* error) {
-    if (!v.Has(0, 18) || v.U8(0) != 'B' || v.U8(1) != 'M') return Fail(error, "not a BMP file");
+std::optional<DeclaredSize> WholeBmp(ByteReader v, QString* error) {
+    if (!v.Has(0, 18) || v.U8(0) != 'B' || v.U8(1) != 'M') return Refuse(error, "not a BMP file");
     const qint64 pixels = v.U32(10);
     const qint64 headerSize = v.U32(14);
-    if (!v.Has(14, headerSize)) return Fail(error, "the BMP file is cut off");
+    if (!v.Has(14, headerSize)) return Refuse(error, "the BMP file is cut off");
     qint64 width, height, bits, compression = 0;
     if (headerSize == 12) {
         width = v.U16(18);
@@ -249,10 +222,10 @@ std::optional<DeclaredSize> WholeBmp(const View& v, QString* error) {
         bits = v.U16(28);
         compression = v.U32(30);
     } else {
-        return Fail(error, "the BMP file is damaged");
+        return Refuse(error, "the BMP file is damaged");
     }
     if (width <= 0 || height == 0 || pixels < 14 + headerSize)
-        return Fail(error, "the BMP file is damaged");
+        return Refuse(error, "the BMP file is damaged");
     const qint64 rows = std::llabs(height);
     const DeclaredSize size{width, rows};
     switch (compression) {
@@ -260,20 +233,20 @@ std::optional<DeclaredSize> WholeBmp(const View& v, QString* error) {
         case 3:  // bit fields
         case 6: {
             if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                return Fail(error, "the BMP file is damaged");
+                return Refuse(error, "the BMP file is damaged");
             const qint64 stride = (width * bits + 31) / 32 * 4;
             // Divided rather than multiplied: width and height come from the file.
             if (!v.Has(pixels, 0) || rows > (v.Size() - pixels) / stride)
-                return Fail(error, "the BMP file is cut off");
+                return Refuse(error, "the BMP file is cut off");
             return size;
         }
         case 1:  // RLE8
         case 2:  // RLE4
             if (!WholeRle(v, pixels, rows, compression == 2))
-                return Fail(error, "the BMP file is cut off");
+                return Refuse(error, "the BMP file is cut off");
             return size;
         default:
-            return Fail(error, "the BMP file uses a compression that is not supported");
+            return Refuse(error, "the BMP file uses a compression that is not supported");
     }
 }
 
@@ -281,11 +254,11 @@ std::optional<DeclaredSize> WholeBmp(const View& v, QString* error) {
 
 std::optional<DeclaredSize> CheckWholePicture(const QString& kind, const QByteArray& bytes,
                                               QString* error) {
-    const View v(bytes);
+    const ByteReader v(bytes);
     if (kind == u"jpg") return WholeJpeg(v, error);
     if (kind == u"gif") return WholeGif(v, error);
     if (kind == u"bmp") return WholeBmp(v, error);
-    return Fail(error, "not a picture kind that is checked");
+    return Refuse(error, "not a picture kind that is checked");
 }
 
 }  // namespace files

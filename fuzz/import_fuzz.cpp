@@ -58,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<files::ImportedPicture> picture =
         files::DecodeImageFile(Folder(), name, nullptr, kFuzzPixelBudget);
     if (!picture) return 0;
+    // A bitmap read in strips is never held whole: only its fitted image counts.
+    if (picture->fitted) {
+        if (picture->image.width() > 32 || picture->image.height() > 32) __builtin_trap();
+        editor::IcoEditor ed;
+        files::PlaceImage(ed, *picture);
+        return 0;
+    }
     // Past the budget: the picture's own size, what was decoded, or what its headers declare.
     if (Pixels(picture->size) > kFuzzPixelBudget ||
         Pixels(picture->image.size()) > kFuzzPixelBudget)

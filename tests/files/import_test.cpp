@@ -373,7 +373,7 @@ TEST_F(ImportTest, LargeJpegLandsInItsRowsWithItsColour) {
 }
 
 // A photo whose full decode the reader's memory limit refuses still loads: it is decoded at
-// reduced size. A bitmap as large is refused instead of crashing.
+// reduced size. A bitmap as large loads too: it is read in strips.
 TEST_F(ImportTest, JpegIsDecodedSmallEnoughForTheMemoryLimit) {
     const QString jpg = Write(QStringLiteral("photo.jpg"), Encoded(PhotoLike(2400, 1600), "jpg"));
     const QString bmp = Write(QStringLiteral("photo.bmp"), Encoded(PhotoLike(1000, 1000), "bmp"));
@@ -386,8 +386,8 @@ TEST_F(ImportTest, JpegIsDecodedSmallEnoughForTheMemoryLimit) {
     ASSERT_TRUE(photo.has_value());
     EXPECT_EQ(photo->size, QSize(2400, 1600));
     EXPECT_EQ(photo->image.size(), QSize(files::kJpegDecodeSide, files::kJpegDecodeSide * 2 / 3));
-    EXPECT_FALSE(bitmapLoaded);
-    EXPECT_EQ(Pixel(16, 16), kMarker);
+    EXPECT_TRUE(bitmapLoaded);
+    EXPECT_NE(Pixel(16, 16), kMarker);
 }
 
 // ---- Icons ---------------------------------------------------------------------------------

@@ -1,0 +1,225 @@
+#include "files/bmpstream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "files/bytereader.h"
+#include "files/reduce.h"
+#include "files/refuse.h"
+
+namespace files {
+
+namespace {
+
+constexpr qint64 kFileHeaderSize = 14;
+// Bytes read at a time: enough that the system calls cost little beside the copy, few enough
+// that a strip is still in the processor's cache when it is decoded.
+constexpr qint64 kStripBytes = qint64(256) << 10;
+
+// Reads `length` bytes into `into`; false when the file ends first.
+bool ReadFully(QIODevice& file, unsigned char* into, qint64 length) {
+    while (length > 0) {
+        const qint64 n = file.read(reinterpret_cast<char*>(into), length);
+        if (n <= 0) return false;
+        into += n;
+        length -= n;
+    }
+    return true;
+}
+
+// The bytes of an RLE stream one at a time, read a strip at a time.
+class ByteStream {
+  public:
+    explicit ByteStream(QIODevice& file) : file_(file), buffer_(std::size_t(kStripBytes)) {}
+
+    bool Next(std::uint8_t& byte) {
+        if (at_ == data_.Size()) {
+            const qint64 n = file_.read(reinterpret_cast<char*>(buffer_.data()), kStripBytes);
+            if (n <= 0) return false;
+            data_ = ByteReader(buffer_.data(), n);
+            at_ = 0;
+        }
+        byte = data_.U8(at_++);
+        return true;
+    }
+
+  private:
+    QIODevice& file_;
+    std::vector<unsigned char> buffer_;
+    ByteReader data_{nullptr, 0};
+    qint64 at_ = 0;
+};
+
+// Hands decoded rows, in the order the file stores them, to the reducer at their place in the
+// picture.
+class RowSink {
+  public:
+    RowSink(const BitmapLayout& layout, QSize target)
+        : layout_(layout), reducer_(layout.width, layout.height, target) {}
+
+    qint64 Stored() const { return stored_; }
+    void Add(const QRgb* pixels) {
+        reducer_.AddRow(layout_.topDown ? stored_ : layout_.height - 1 - stored_, pixels);
+        ++stored_;
+    }
+    QImage Result() const { return reducer_.Result(); }
+
+  private:
+    const BitmapLayout& layout_;
+    AreaReducer reducer_;
+    qint64 stored_ = 0;
+};
+
+bool ReadUncompressed(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
+    const qint64 stride = Stride(layout.width, layout.bits);
+    const qint64 rowsPerStrip = std::max<qint64>(1, kStripBytes / stride);
+    std::vector<unsigned char> strip(std::size_t(stride * rowsPerStrip));
+    std::vector<QRgb> row(static_cast<std::size_t>(layout.width));
+    const RowDecoder decode = RowDecoderFor(layout.bits);
+    while (sink.Stored() < layout.height) {
+        const qint64 rows = std::min(rowsPerStrip, layout.height - sink.Stored());
+        if (!ReadFully(file, strip.data(), rows * stride)) return false;
+        for (qint64 r = 0; r < rows; ++r) {
+            decode(ByteReader(strip.data() + r * stride, stride), layout.format, row.data(),
+                   int(layout.width));
+            // A 32-bit bitmap without an alpha mask is opaque, whatever its fourth byte holds.
+            if (layout.bits == 32) {
+                for (QRgb& p : row) p |= 0xff000000u;
+            }
+            sink.Add(row.data());
+        }
+    }
+    return true;
+}
+
+// An RLE8 or RLE4 stream, decoded as Qt's decoder does: pixels that no code sets keep colour 0,
+// a jump is held inside the picture, and runs end at the row's end. The stream must reach its
+// end code or close every row.
+bool ReadRle(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
+    const bool rle4 = layout.compression == kBitmapRle4;
+    const qint64 width = layout.width, height = layout.height;
+    const auto& palette = layout.format.palette;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width), 0);
+    std::vector<QRgb> row(static_cast<std::size_t>(width));
+    const std::vector<QRgb> blank(std::size_t(width), palette[0]);
+    // Finishes the current row and leaves the ones up to row y blank.
+    const auto moveTo = [&](qint64 y) {
+        if (sink.Stored() >= height) return;
+        for (qint64 x = 0; x < width; ++x) row[std::size_t(x)] = palette[indices[std::size_t(x)]];
+        sink.Add(row.data());
+        std::fill(indices.begin(), indices.end(), std::uint8_t(0));
+        while (sink.Stored() < std::min(y, height)) sink.Add(blank.data());
+    };
+    const auto put = [&](qint64& x, std::uint8_t index) {
+        if (x < width) indices[std::size_t(x)] = index;
+        ++x;
+    };
+
+    ByteStream in(file);
+    qint64 x = 0, y = 0;
+    std::uint8_t count, code;
+    while (y < height) {
+        if (!in.Next(count) || !in.Next(code)) return false;
+        if (count > 0) {  // a run of one index, or of two alternating ones in RLE4
+            for (int i = 0; i < count; ++i) put(x, rle4 ? (i % 2 ? code & 0x0f : code >> 4) : code);
+        } else if (code == 0) {  // end of line
+            moveTo(++y);
+            x = 0;
+        } else if (code == 1) {  // end of bitmap
+            moveTo(height);
+            return true;
+        } else if (code == 2) {  // jump right and down
+            std::uint8_t dx, dy;
+            if (!in.Next(dx) || !in.Next(dy)) return false;
+            x = std::min(x + dx, width - 1);
+            const qint64 to = std::min(y + dy, height - 1);
+            if (to > y) moveTo(to);
+            y = to;
+        } else {  // literal indices, padded to an even number of bytes
+            const int bytes = rle4 ? (code + 1) / 2 : code;
+            std::uint8_t b = 0;
+            for (int i = 0; i < code; ++i) {
+                if (!rle4 || i % 2 == 0) {
+                    if (!in.Next(b)) return false;
+                }
+                put(x, rle4 ? (i % 2 ? b & 0x0f : b >> 4) : b);
+            }
+            if (bytes % 2 && !in.Next(b)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head) {
+    const ByteReader v(head);
+    if (!v.Has(0, kFileHeaderSize + 40) || v.U8(0) != 'B' || v.U8(1) != 'M') return std::nullopt;
+    const qint64 headerSize = v.U32(14);
+    if (headerSize != 40 && headerSize != 108 && headerSize != 124) return std::nullopt;
+    if (!v.Has(kFileHeaderSize, headerSize)) return std::nullopt;
+    BitmapLayout l;
+    l.pixels = v.U32(10);
+    l.width = v.I32(18);
+    const qint64 height = v.I32(22);
+    l.topDown = height < 0;
+    l.height = l.topDown ? -height : height;
+    l.bits = v.U16(28);
+    l.compression = int(v.U32(30));
+    if (v.U16(26) != 1 || l.width <= 0 || l.height == 0) return std::nullopt;
+    const bool rgb = l.compression == kBitmapRgb &&
+                     (l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 24 || l.bits == 32);
+    const bool rle = (l.compression == kBitmapRle8 && l.bits == 8) ||
+                     (l.compression == kBitmapRle4 && l.bits == 4);
+    if (!rgb && !rle) return std::nullopt;
+    // The newer headers may give a 32-bit bitmap an alpha channel.
+    if (l.bits == 32) {
+        if (headerSize >= 108 && v.U32(66) == 0xff000000u) return std::nullopt;
+        l.format.red = Channel(0x00ff0000u);
+        l.format.green = Channel(0x0000ff00u);
+        l.format.blue = Channel(0x000000ffu);
+    }
+
+    qint64 paletteEnd = kFileHeaderSize + headerSize;
+    if (l.bits <= 8) {
+        const std::uint32_t used = v.U32(46);
+        const qint64 colours = used == 0 ? qint64(1) << l.bits : qint64(used);
+        if (colours > 256 || !v.Has(paletteEnd, colours * 4)) return std::nullopt;
+        l.format.palette.fill(qRgb(0, 0, 0));  // indices past the palette show black
+        for (qint64 i = 0; i < colours; ++i) {
+            const qint64 at = paletteEnd + i * 4;
+            l.format.palette[std::size_t(i)] = qRgb(v.U8(at + 2), v.U8(at + 1), v.U8(at));
+        }
+        paletteEnd += colours * 4;
+    }
+    if (l.pixels < paletteEnd) return std::nullopt;
+    return l;
+}
+
+std::optional<ImportedPicture> StreamBitmap(QIODevice& file, const BitmapLayout& layout,
+                                            QString* error) {
+    if (layout.width > kMaxStreamedWidth || layout.height > kMaxStreamedPixels / layout.width) {
+        return Refuse(error, QStringLiteral("%1x%2 is more pixels than a bitmap may have")
+                                 .arg(layout.width)
+                                 .arg(layout.height));
+    }
+    const QSize size(int(layout.width), int(layout.height));
+    // As PlaceImage does: only a picture larger than its fit is reduced.
+    const QSize fit = FittedSize(size);
+    const QSize target = size.width() > fit.width() || size.height() > fit.height() ? fit : size;
+    if (!file.seek(layout.pixels)) return Refuse(error, QStringLiteral("the BMP file is cut off"));
+    RowSink sink(layout, target);
+    const bool whole = layout.compression == kBitmapRgb ? ReadUncompressed(file, layout, sink)
+                                                        : ReadRle(file, layout, sink);
+    if (!whole) {
+        return Refuse(error, QStringLiteral("the BMP file is cut off or cannot be read"));
+    }
+    ImportedPicture picture;
+    picture.image = sink.Result();
+    picture.size = size;
+    picture.fitted = true;
+    return picture;
+}
+
+}  // namespace files

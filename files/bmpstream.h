@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+#include "files/bitmaprows.h"
+#include "files/import.h"
+
+// Bitmaps read a strip at a time, for pictures too large to hold whole.
+namespace files {
+
+// A BMP file's layout, as far as its pixels are read in strips.
+struct BitmapLayout {
+    qint64 width = 0;
+    qint64 height = 0;  // rows, whichever way they are stored
+    bool topDown = false;
+    int bits = 0;         // 1, 4, 8, 24 or 32
+    int compression = 0;  // kBitmapRgb, kBitmapRle8 or kBitmapRle4
+    qint64 pixels = 0;    // where the pixel data starts
+    PixelFormat format;   // the palette of 1- to 8-bit bitmaps
+};
+
+constexpr int kBitmapRgb = 0;
+constexpr int kBitmapRle8 = 1;
+constexpr int kBitmapRle4 = 2;
+
+// Enough of a BMP file's first bytes for every header and palette.
+constexpr qint64 kBitmapHeadSize = 14 + 124 + 256 * 4;
+
+// The widest bitmap read in strips: one row of it is held decoded (4 MiB). Wider ones exist
+// nowhere outside test files.
+constexpr qint64 kMaxStreamedWidth = qint64(1) << 20;
+// The most pixels a bitmap read in strips may declare. Nothing of their number is held, but each
+// costs time, and an RLE file of a few bytes may declare any size: a billion is about two
+// seconds here, several times a 1200 dpi scan of an A4 page (140 megapixels).
+constexpr qint64 kMaxStreamedPixels = 1'000'000'000;
+
+// The layout of the BMP file whose first bytes are `head` (kBitmapHeadSize or the whole file),
+// when StreamBitmap reads it: a Windows header of 40, 108 or 124 bytes, uncompressed with 1, 4,
+// 8, 24 or 32 bits (the last without an alpha channel), or RLE8 or RLE4. Any other kind (OS/2
+// headers, bit fields, 16 bits, alpha) gives std::nullopt: those are left to Qt's decoder.
+std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head);
+
+// Reads the pixels of a bitmap of that layout from `file` (seekable) a strip at a time and
+// reduces each strip to the fitted size (FittedSize) as it arrives, so that memory stays a few
+// megabytes whatever the picture's size (a picture no larger than its fit is kept as it is). The
+// result is a fitted picture (ImportedPicture::fitted)
+// equal to what PlaceImage makes of Qt's decode of the same file. A file cut off before its last
+// row or its RLE end, and a picture wider than kMaxStreamedWidth or of more than
+// kMaxStreamedPixels pixels, give std::nullopt and a short English reason.
+std::optional<ImportedPicture> StreamBitmap(QIODevice& file, const BitmapLayout& layout,
+                                            QString* error = nullptr);
+
+}  // namespace files
