@@ -9,23 +9,43 @@ void SnapCell(IcoEditor& ed, double x, double y) {
     ed.CellY = std::int16_t(std::floor(y / kCell) * kCell);
 }
 
+namespace {
+
+// The grid's lines, in the surface's current draw mode.
+void GridLines(Surface& view, ColorValue c) {
+    for (int i = 0; i < kCanvasSize; ++i) view.Line(0, kCell * i, kViewSize, kCell * i, c);
+    for (int i = 0; i < kCanvasSize; ++i) view.Line(kCell * i, 0, kCell * i, kViewSize, c);
+}
+
+// Where the grid lies on the view, made once by drawing the grid's own lines, so that a full
+// repaint lays the grid exactly where DrawGrid does.
+const QImage& GridOverlay() {
+    static const QImage mask = [] {
+        Surface lines(kViewSize, kViewSize, RGB(0, 0, 0));
+        GridLines(lines, RGB(255, 255, 255));
+        QImage m(kViewSize, kViewSize, QImage::Format_Alpha8);
+        for (int y = 0; y < kViewSize; ++y) {
+            const QRgb* from = reinterpret_cast<const QRgb*>(lines.Pixels().constScanLine(y));
+            uchar* to = m.scanLine(y);
+            for (int x = 0; x < kViewSize; ++x) to[x] = qRed(from[x]);
+        }
+        return m;
+    }();
+    return mask;
+}
+
+}  // namespace
+
 void RedrawEdit(IcoEditor& ed) {
     ed.picEdit.SetDrawMode(Surface::DrawMode::Copy);
-    for (int y = 0; y < kCanvasSize; ++y) {
-        for (int x = 0; x < kCanvasSize; ++x) {
-            const auto c = ColorValue(ed.picTarget.Point(x, y));
-            ed.picEdit.Line(kCell * x, kCell * y, kCell * x + kCell, kCell * y + kCell, c,
-                            Surface::Box::Filled);
-        }
-    }
-    DrawGrid(ed);
+    // The boxes and the grid drawn over them, as one enlarged copy of the canvas with the grid
+    // laid on it: each pixel of the view is written once, and only if it changes.
+    ed.picEdit.PaintMagnified(ed.picTarget.Pixels(), kCell, GridOverlay(), kGridColor);
+    ed.picEdit.Refresh();
 }
 
 void DrawGrid(IcoEditor& ed) {
-    for (int i = 0; i < kCanvasSize; ++i)
-        ed.picEdit.Line(0, kCell * i, kViewSize, kCell * i, kGridColor);
-    for (int i = 0; i < kCanvasSize; ++i)
-        ed.picEdit.Line(kCell * i, 0, kCell * i, kViewSize, kGridColor);
+    GridLines(ed.picEdit, kGridColor);
     ed.picEdit.Refresh();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace editor {
@@ -259,6 +260,65 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
             }
             Plot(i, j, s | 0xff000000u);
         }
+    }
+}
+
+void Surface::PaintMagnified(const QImage& picture, int scale, const QImage& overlay,
+                             ColorValue overlayColor) {
+    if (picture.isNull() || scale < 1) return;
+    const QImage src =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage mask = overlay.isNull() || overlay.format() == QImage::Format_Alpha8
+                            ? overlay
+                            : overlay.convertToFormat(QImage::Format_Alpha8);
+    Writable();  // after taking the source: painting a surface onto itself reads the old pixels
+    const int w = int(std::min<qint64>(Width(), qint64(src.width()) * scale));
+    const int h = int(std::min<qint64>(Height(), qint64(src.height()) * scale));
+    if (mode_ == DrawMode::Invert) {
+        for (int j = 0; j < h; ++j) {
+            QRgb* row = Row(j);
+            for (int i = 0; i < w; ++i) row[i] = ~row[i] | 0xff000000u;
+            Touch(0, w - 1, j);
+        }
+        return;
+    }
+    const QRgb over = ToQRgb(overlayColor);
+    const int mw = std::min(w, mask.width());
+    // The rows of one source row differ only where their overlay rows differ, so each distinct
+    // pair is composed once into `out`; then only the part that differs from the surface is
+    // copied.
+    std::vector<QRgb> wide(std::size_t(std::max(w, 0))), out(wide.size());
+    int wide_row = -1;
+    const uchar* out_mask = nullptr;
+    for (int j = 0; j < h; ++j) {
+        const int v = j / scale;
+        const uchar* m = j < mask.height() ? mask.constScanLine(j) : nullptr;
+        bool compose = v != wide_row;
+        if (compose) {
+            const QRgb* srow = reinterpret_cast<const QRgb*>(src.constScanLine(v));
+            for (int u = 0, i = 0; i < w; ++u, i += scale)
+                std::fill_n(wide.begin() + i, std::min(scale, w - i), srow[u] | 0xff000000u);
+            wide_row = v;
+        }
+        if (!compose)
+            compose = (m == nullptr) != (out_mask == nullptr) ||
+                      (m && std::memcmp(m, out_mask, std::size_t(mw)) != 0);
+        if (compose) {
+            out = wide;
+            if (m)
+                for (int i = 0; i < mw; ++i)
+                    if (m[i]) out[std::size_t(i)] = over;
+        }
+        out_mask = m;
+        QRgb* row = Row(j);
+        if (std::memcmp(row, out.data(), std::size_t(w) * sizeof(QRgb)) == 0) continue;
+        int first = 0, last = w - 1;
+        while (row[first] == out[std::size_t(first)]) ++first;
+        while (row[last] == out[std::size_t(last)]) --last;
+        std::copy(out.begin() + first, out.begin() + last + 1, row + first);
+        Touch(first, last, j);
     }
 }
 

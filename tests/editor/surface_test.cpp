@@ -112,6 +112,8 @@ TEST(Surface, InvertedFiguresDrawnTwiceRestoreThePixels) {
     Surface s(16, 16);
     for (int i = 0; i < 16; ++i) s.PSet(i, (i * 7) % 16, RGB(i * 9, 100, 200 - i));
     const QImage before = s.Image();
+    QImage small(3, 1, QImage::Format_RGB32);
+    small.fill(qRgb(0, 0, 0));  // its colours do not count when inverting
     s.SetDrawMode(Surface::DrawMode::Invert);
     auto figures = [&] {
         s.Line(1, 2, 14, 9, 0);
@@ -120,6 +122,7 @@ TEST(Surface, InvertedFiguresDrawnTwiceRestoreThePixels) {
         s.Line(5, 5, 9, 7, 0, Surface::Box::Filled);
         s.Circle(8, 8, 6, 0, 0.4);
         s.Circle(8, 8, 0, 0, 1);
+        s.PaintMagnified(small, 2);  // 6×2 at the top left
     };
     figures();
     EXPECT_NE(s.Image(), before);
@@ -184,6 +187,29 @@ TEST(Surface, PaintPictureRegionOutsideThePicturePaintsNothingThere) {
     pic.fill(qRgb(255, 0, 0));
     s.PaintPicture(pic, 0, 0, 4, 4, 0, -1, 4, 4);
     EXPECT_EQ(Pic(s), (Rows{"bbbb", "rrrr", "rrrr", "bbbb"}));
+}
+
+TEST(Surface, PaintMagnifiedRepeatsEachPixelAndLaysTheOverlayOnTop) {
+    QImage pic(2, 2, QImage::Format_RGB32);
+    pic.setPixel(0, 0, qRgb(255, 0, 0));
+    pic.setPixel(1, 0, qRgb(255, 255, 255));
+    pic.setPixel(0, 1, qRgb(255, 255, 255));
+    pic.setPixel(1, 1, qRgb(255, 0, 0));
+    QImage mask(5, 7, QImage::Format_Alpha8);  // column 0 and row 3
+    mask.fill(0);
+    for (int y = 0; y < 7; ++y) mask.scanLine(y)[0] = 255;
+    std::fill_n(mask.scanLine(3), 5, uchar(255));
+    Surface s(5, 7, B);
+    s.TakeDirty();
+    s.PaintMagnified(pic, 3, mask, K);  // 6×6, clipped to the surface's width
+    EXPECT_EQ(Pic(s), (Rows{"#rr..", "#rr..", "#rr..", "#####", "#..rr", "#..rr", "bbbbb"}));
+    EXPECT_EQ(s.TakeDirty(), QRect(0, 0, 5, 6));
+    pic.setPixel(1, 1, qRgb(0, 0, 255));
+    s.PaintMagnified(pic, 3, mask, K);
+    EXPECT_EQ(Pic(s), (Rows{"#rr..", "#rr..", "#rr..", "#####", "#..bb", "#..bb", "bbbbb"}));
+    EXPECT_EQ(s.TakeDirty(), QRect(3, 4, 2, 2)) << "only the pixels that changed";
+    s.PaintMagnified(pic, 2, QImage(), K);  // no overlay
+    EXPECT_EQ(Pic(s), (Rows{"rr...", "rr...", "..bb.", "..bb#", "#..bb", "#..bb", "bbbbb"}));
 }
 
 TEST(Surface, RefreshNotifiesWhoeverShowsTheSurface) {
@@ -255,6 +281,16 @@ std::vector<Change> EveryChange() {
          [red](Surface& s) {
              s.PaintPicture(red, 1, 1, 4, 4, 0, 0, -1, -1, Surface::Resampling::Smooth);
          }},
+        {"PaintMagnified", [red](Surface& s) { s.PaintMagnified(red, 3); }},
+        {"PaintMagnified overlay",
+         [](Surface& s) {
+             QImage mask(8, 8, QImage::Format_Alpha8);
+             mask.fill(0);
+             mask.scanLine(5)[6] = 1;
+             QImage white(4, 4, QImage::Format_RGB32);
+             white.fill(qRgb(255, 255, 255));
+             s.PaintMagnified(white, 2, mask, K);
+         }},
         {"FloodFill",
          [](Surface& s) {
              s.SetFillColor(B);
@@ -293,6 +329,12 @@ TEST(Surface, WhatChangesNoPixelTellsNobody) {
         {"PSet outside", [](Surface& s) { s.PSet(-1, 9, K); }},
         {"Line outside", [](Surface& s) { s.Line(-5, -1, 20, -1, K); }},
         {"FloodFill of another colour", [](Surface& s) { s.FloodFill(0, 0, K); }},
+        {"PaintMagnified of what is there",
+         [](Surface& s) {
+             QImage white(3, 3, QImage::Format_RGB32);
+             white.fill(qRgb(255, 255, 255));
+             s.PaintMagnified(white, 3);
+         }},
         {"Refresh", [](Surface& s) { s.Refresh(); }},
     };
     for (const Change& change : unchanged) {
