@@ -11,41 +11,33 @@ void SnapCell(IcoEditor& ed, double x, double y) {
 
 namespace {
 
-// The grid's lines, in the surface's current draw mode.
-void GridLines(Surface& view, ColorValue c) {
-    for (int i = 0; i < kCanvasSize; ++i) view.Line(0, kCell * i, kViewSize, kCell * i, c);
-    for (int i = 0; i < kCanvasSize; ++i) view.Line(kCell * i, 0, kCell * i, kViewSize, c);
-}
-
-// Where the grid lies on the view, made once by drawing the grid's own lines, so that a full
-// repaint lays the grid exactly where DrawGrid does.
-const QImage& GridOverlay() {
-    static const QImage mask = [] {
-        Surface lines(kViewSize, kViewSize, RGB(0, 0, 0));
-        GridLines(lines, RGB(255, 255, 255));
-        QImage m(kViewSize, kViewSize, QImage::Format_Alpha8);
-        for (int y = 0; y < kViewSize; ++y) {
-            const QRgb* from = reinterpret_cast<const QRgb*>(lines.Pixels().constScanLine(y));
-            uchar* to = m.scanLine(y);
-            for (int x = 0; x < kViewSize; ++x) to[x] = qRed(from[x]);
-        }
+// The grid as a mark on every cell: its top row and left column. Laid on all 32×32 cells this
+// gives DrawGrid's lines at 0, 12, …, 372, and none at 384.
+const QImage& GridCell() {
+    static const QImage cell = [] {
+        QImage m(kCell, kCell, QImage::Format_Alpha8);
+        m.fill(0);
+        for (int i = 0; i < kCell; ++i) m.scanLine(0)[i] = m.scanLine(i)[0] = 255;
         return m;
     }();
-    return mask;
+    return cell;
 }
 
 }  // namespace
 
 void RedrawEdit(IcoEditor& ed) {
     ed.picEdit.SetDrawMode(Surface::DrawMode::Copy);
-    // The boxes and the grid drawn over them, as one enlarged copy of the canvas with the grid
-    // laid on it: each pixel of the view is written once, and only if it changes.
-    ed.picEdit.PaintMagnified(ed.picTarget.Pixels(), kCell, GridOverlay(), kGridColor);
+    // The boxes and the grid over them, as one enlarged copy of the canvas with the grid laid
+    // on each cell: every pixel of the view is written once, and only if it changes.
+    ed.picEdit.PaintMagnified(ed.picTarget.Pixels(), kCell, GridCell(), kGridColor);
     ed.picEdit.Refresh();
 }
 
 void DrawGrid(IcoEditor& ed) {
-    GridLines(ed.picEdit, kGridColor);
+    for (int i = 0; i < kCanvasSize; ++i)
+        ed.picEdit.Line(0, kCell * i, kViewSize, kCell * i, kGridColor);
+    for (int i = 0; i < kCanvasSize; ++i)
+        ed.picEdit.Line(kCell * i, 0, kCell * i, kViewSize, kGridColor);
     ed.picEdit.Refresh();
 }
 

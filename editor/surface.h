@@ -79,13 +79,13 @@ class Surface {
     void PaintPicture(const QImage& picture, double dx, double dy, double dw = -1, double dh = -1,
                       double sx = 0, double sy = 0, double sw = -1, double sh = -1,
                       Resampling resampling = Resampling::Nearest);
-    // `picture` enlarged `scale` times by repeating each pixel, at (0, 0), replacing what is
-    // there (alpha ignored); where `overlay` (a mask at (0, 0): non-zero alpha marks a pixel)
-    // is set, the pixel takes `overlayColor` instead. One pass over the covered part; only the
-    // pixels whose colour changes count as changed. In invert mode every covered pixel is
-    // inverted.
-    void PaintMagnified(const QImage& picture, int scale, const QImage& overlay = QImage(),
-                        ColorValue overlayColor = 0);
+    // `picture` enlarged `scale` times at (0, 0): each of its pixels becomes a cell of
+    // scale×scale pixels of its colour (alpha ignored), replacing what is there. `cell` is a
+    // mask laid on every cell from its top-left corner (non-zero alpha marks a pixel); the
+    // marked pixels take `cellColor` instead. One pass over the covered part; only the pixels
+    // whose colour changes count as changed. In invert mode every covered pixel is inverted.
+    void PaintMagnified(const QImage& picture, int scale, const QImage& cell = QImage(),
+                        ColorValue cellColor = 0);
     // Flood fill with FillColor from (x, y) over every 4-connected pixel whose colour equals
     // `surface` (resolved). Returns false, changing nothing, when (x, y) is outside or not of
     // that colour.

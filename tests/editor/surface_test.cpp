@@ -189,27 +189,27 @@ TEST(Surface, PaintPictureRegionOutsideThePicturePaintsNothingThere) {
     EXPECT_EQ(Pic(s), (Rows{"bbbb", "rrrr", "rrrr", "bbbb"}));
 }
 
-TEST(Surface, PaintMagnifiedRepeatsEachPixelAndLaysTheOverlayOnTop) {
+TEST(Surface, PaintMagnifiedRepeatsEachPixelAndMarksEveryCell) {
     QImage pic(2, 2, QImage::Format_RGB32);
     pic.setPixel(0, 0, qRgb(255, 0, 0));
     pic.setPixel(1, 0, qRgb(255, 255, 255));
     pic.setPixel(0, 1, qRgb(255, 255, 255));
     pic.setPixel(1, 1, qRgb(255, 0, 0));
-    QImage mask(5, 7, QImage::Format_Alpha8);  // column 0 and row 3
-    mask.fill(0);
-    for (int y = 0; y < 7; ++y) mask.scanLine(y)[0] = 255;
-    std::fill_n(mask.scanLine(3), 5, uchar(255));
+    QImage cell(3, 3, QImage::Format_Alpha8);  // marks "x..", "...", ".x."
+    cell.fill(0);
+    cell.scanLine(0)[0] = 255;
+    cell.scanLine(2)[1] = 1;
     Surface s(5, 7, B);
     s.TakeDirty();
-    s.PaintMagnified(pic, 3, mask, K);  // 6×6, clipped to the surface's width
-    EXPECT_EQ(Pic(s), (Rows{"#rr..", "#rr..", "#rr..", "#####", "#..rr", "#..rr", "bbbbb"}));
+    s.PaintMagnified(pic, 3, cell, K);  // 6×6, clipped to the surface's width
+    EXPECT_EQ(Pic(s), (Rows{"#rr#.", "rrr..", "r#r.#", "#..#r", "...rr", ".#.r#", "bbbbb"}));
     EXPECT_EQ(s.TakeDirty(), QRect(0, 0, 5, 6));
     pic.setPixel(1, 1, qRgb(0, 0, 255));
-    s.PaintMagnified(pic, 3, mask, K);
-    EXPECT_EQ(Pic(s), (Rows{"#rr..", "#rr..", "#rr..", "#####", "#..bb", "#..bb", "bbbbb"}));
-    EXPECT_EQ(s.TakeDirty(), QRect(3, 4, 2, 2)) << "only the pixels that changed";
-    s.PaintMagnified(pic, 2, QImage(), K);  // no overlay
-    EXPECT_EQ(Pic(s), (Rows{"rr...", "rr...", "..bb.", "..bb#", "#..bb", "#..bb", "bbbbb"}));
+    s.PaintMagnified(pic, 3, cell, K);
+    EXPECT_EQ(Pic(s), (Rows{"#rr#.", "rrr..", "r#r.#", "#..#b", "...bb", ".#.b#", "bbbbb"}));
+    EXPECT_EQ(s.TakeDirty(), QRect(3, 3, 2, 3)) << "only the pixels that changed";
+    s.PaintMagnified(pic, 2);  // no marks
+    EXPECT_EQ(Pic(s), (Rows{"rr...", "rr...", "..bb#", "..bbb", "...bb", ".#.b#", "bbbbb"}));
 }
 
 TEST(Surface, RefreshNotifiesWhoeverShowsTheSurface) {
@@ -282,14 +282,14 @@ std::vector<Change> EveryChange() {
              s.PaintPicture(red, 1, 1, 4, 4, 0, 0, -1, -1, Surface::Resampling::Smooth);
          }},
         {"PaintMagnified", [red](Surface& s) { s.PaintMagnified(red, 3); }},
-        {"PaintMagnified overlay",
+        {"PaintMagnified marks",
          [](Surface& s) {
-             QImage mask(8, 8, QImage::Format_Alpha8);
-             mask.fill(0);
-             mask.scanLine(5)[6] = 1;
+             QImage cell(2, 2, QImage::Format_Alpha8);
+             cell.fill(0);
+             cell.scanLine(1)[1] = 255;
              QImage white(4, 4, QImage::Format_RGB32);
              white.fill(qRgb(255, 255, 255));
-             s.PaintMagnified(white, 2, mask, K);
+             s.PaintMagnified(white, 2, cell, K);
          }},
         {"FloodFill",
          [](Surface& s) {
