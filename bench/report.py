@@ -50,9 +50,12 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
 
 bench_rows(load("editor.json"), "BM_FillView", {
     "BM_PencilDragEvent": "pencil drag event (view repainted)",
-    "BM_RedrawEdit": "RedrawEdit (view repainted)",
+    "BM_RedrawEdit": "RedrawEdit of an unchanged canvas (then shown)",
+    "BM_RedrawEditNewCanvas": "RedrawEdit after the whole canvas changed (view and canvas repainted)",
+    "BM_ShowWholeView": "showing the whole view, nothing drawn",
     "BM_PencilDragEventCoreOnly": "pencil drag event, drawing only",
-    "BM_RedrawEditCoreOnly": "RedrawEdit, drawing only",
+    "BM_RedrawEditCoreOnly": "RedrawEdit of an unchanged canvas, drawing only",
+    "BM_RedrawEditNewCanvasCoreOnly": "RedrawEdit after the whole canvas changed, drawing only",
     "BM_SaveIcon": "saving an icon",
 })
 bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {

@@ -25,7 +25,8 @@ namespace editor {
 //
 // Whoever shows the surface sees every change without being asked: the first change after it
 // last took the changed part (TakeDirty) calls the change listener, whatever made it (drawing,
-// Cls, BackColor, Picture, PaintPicture, a fill). `Refresh` only asks for the repaint at once.
+// Cls, BackColor, Picture, PaintPicture, PaintMagnified, a fill). `Refresh` only asks for the
+// repaint at once.
 class Surface {
   public:
     enum class DrawMode { Copy = 13, Invert = 6 };
