@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -60,7 +61,8 @@ void BM_PencilDragEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_PencilDragEvent);
 
-// A full repaint of the view from the canvas, then shown.
+// A full repaint of the view from the canvas, then shown. The canvas is as the last stroke
+// left it, so nothing on the view changes and nothing needs showing.
 void BM_RedrawEdit(benchmark::State& state) {
     app::FrmMainProbe& w = Window();
     for (auto _ : state) {
@@ -69,6 +71,44 @@ void BM_RedrawEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawEdit);
+
+// Two canvases that differ in every pixel: a repaint after switching changes every cell, as
+// after an undo, a transform or a load.
+const QImage& Canvas(int which) {
+    static const std::array<QImage, 2> canvases = [] {
+        QImage a(32, 32, QImage::Format_RGB32), b(32, 32, QImage::Format_RGB32);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                a.setPixel(x, y, qRgb(x * 8, y * 8, 77));
+                b.setPixel(x, y, qRgb(255 - x * 8, 128, y * 8 + 1));
+            }
+        }
+        return std::array<QImage, 2>{a, b};
+    }();
+    return canvases[which & 1];
+}
+
+// The whole canvas changes, then the view is repainted from it and both are shown.
+void BM_RedrawEditNewCanvas(benchmark::State& state) {
+    app::FrmMainProbe& w = Window();
+    int i = 0;
+    for (auto _ : state) {
+        w.ed.picTarget.SetPicture(Canvas(i++));
+        editor::RedrawEdit(w.ed);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RedrawEditNewCanvas);
+
+// What showing the whole view costs with nothing drawn: the part of a full repaint that is Qt's.
+void BM_ShowWholeView(benchmark::State& state) {
+    app::FrmMainProbe& w = Window();
+    for (auto _ : state) {
+        w.picEdit->update();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ShowWholeView);
 
 // The same two without the widget, to tell drawing from showing.
 void BM_PencilDragEventCoreOnly(benchmark::State& state) {
@@ -89,6 +129,16 @@ void BM_RedrawEditCoreOnly(benchmark::State& state) {
     for (auto _ : state) editor::RedrawEdit(ed);
 }
 BENCHMARK(BM_RedrawEditCoreOnly);
+
+void BM_RedrawEditNewCanvasCoreOnly(benchmark::State& state) {
+    editor::IcoEditor ed;
+    int i = 0;
+    for (auto _ : state) {
+        ed.picTarget.SetPicture(Canvas(i++));
+        editor::RedrawEdit(ed);
+    }
+}
+BENCHMARK(BM_RedrawEditNewCanvasCoreOnly);
 
 // Writing the canvas as an icon file, replaced in one step.
 void BM_SaveIcon(benchmark::State& state) {

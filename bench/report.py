@@ -67,9 +67,12 @@ def goal_rows(data, goals):
 
 bench_rows(load("editor.json"), "BM_FillView", {
     "BM_PencilDragEvent": "pencil drag event (view repainted)",
-    "BM_RedrawEdit": "RedrawEdit (view repainted)",
+    "BM_RedrawEdit": "RedrawEdit of an unchanged canvas (then shown)",
+    "BM_RedrawEditNewCanvas": "RedrawEdit after the whole canvas changed (view and canvas repainted)",
+    "BM_ShowWholeView": "showing the whole view, nothing drawn",
     "BM_PencilDragEventCoreOnly": "pencil drag event, drawing only",
-    "BM_RedrawEditCoreOnly": "RedrawEdit, drawing only",
+    "BM_RedrawEditCoreOnly": "RedrawEdit of an unchanged canvas, drawing only",
+    "BM_RedrawEditNewCanvasCoreOnly": "RedrawEdit after the whole canvas changed, drawing only",
     "BM_SaveIcon": "saving an icon",
     "BM_PopUndo": "undo pop with the view repaint (PopUndo)",
 })

@@ -9,16 +9,28 @@ void SnapCell(IcoEditor& ed, double x, double y) {
     ed.CellY = std::int16_t(std::floor(y / kCell) * kCell);
 }
 
+namespace {
+
+// The grid as a mark on every cell: its top row and left column. Laid on all 32×32 cells this
+// gives DrawGrid's lines at 0, 12, …, 372, and none at 384.
+const QImage& GridCell() {
+    static const QImage cell = [] {
+        QImage m(kCell, kCell, QImage::Format_Alpha8);
+        m.fill(0);
+        for (int i = 0; i < kCell; ++i) m.scanLine(0)[i] = m.scanLine(i)[0] = 255;
+        return m;
+    }();
+    return cell;
+}
+
+}  // namespace
+
 void RedrawEdit(IcoEditor& ed) {
     ed.picEdit.SetDrawMode(Surface::DrawMode::Copy);
-    for (int y = 0; y < kCanvasSize; ++y) {
-        for (int x = 0; x < kCanvasSize; ++x) {
-            const auto c = ColorValue(ed.picTarget.Point(x, y));
-            ed.picEdit.Line(kCell * x, kCell * y, kCell * x + kCell, kCell * y + kCell, c,
-                            Surface::Box::Filled);
-        }
-    }
-    DrawGrid(ed);
+    // The boxes and the grid over them, as one enlarged copy of the canvas with the grid laid
+    // on each cell: every pixel of the view is written once, and only if it changes.
+    ed.picEdit.PaintMagnified(ed.picTarget.Pixels(), kCell, GridCell(), kGridColor);
+    ed.picEdit.Refresh();
 }
 
 void DrawGrid(IcoEditor& ed) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace editor {
@@ -259,6 +261,75 @@ void Surface::PaintPicture(const QImage& picture, double dx, double dy, double d
             }
             Plot(i, j, s | 0xff000000u);
         }
+    }
+}
+
+void Surface::PaintMagnified(const QImage& picture, int scale, const QImage& cell,
+                             ColorValue cellColor) {
+    if (picture.isNull() || scale < 1) return;
+    const QImage src =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage mask = cell.isNull() || cell.format() == QImage::Format_Alpha8
+                            ? cell
+                            : cell.convertToFormat(QImage::Format_Alpha8);
+    Writable();  // after taking the source: painting a surface onto itself reads the old pixels
+    const int w = int(std::min<qint64>(Width(), qint64(src.width()) * scale));
+    const int h = int(std::min<qint64>(Height(), qint64(src.height()) * scale));
+    if (w <= 0 || h <= 0) return;
+    if (mode_ == DrawMode::Invert) {
+        for (int j = 0; j < h; ++j) {
+            QRgb* row = Row(j);
+            for (int i = 0; i < w; ++i) row[i] = ~row[i] | 0xff000000u;
+            Touch(0, w - 1, j);
+        }
+        return;
+    }
+    // The marked columns of each row of the cell that shows: marks[first[k] .. first[k + 1]).
+    const int rows = std::min(scale, h);
+    std::vector<int> marks, first{0};
+    for (int k = 0; k < rows; ++k) {
+        const uchar* m = k < mask.height() ? mask.constScanLine(k) : nullptr;
+        for (int t = 0; m && t < std::min(scale, mask.width()); ++t)
+            if (m[t]) marks.push_back(t);
+        first.push_back(int(marks.size()));
+    }
+    auto marked = [&](int k) {
+        return std::span(marks.data() + first[std::size_t(k)],
+                         marks.data() + first[std::size_t(k) + 1]);
+    };
+    // Rows of the cell with the same marks share one composed row, made again only for a new
+    // source row, and not even then when the marks cover it: the grid's top row is made once
+    // and its other rows once per row of cells.
+    std::vector<int> same(std::size_t(rows), 0), made_for(std::size_t(rows), -1);
+    for (int k = 0; k < rows; ++k)
+        while (!std::ranges::equal(marked(same[std::size_t(k)]), marked(k))) ++same[std::size_t(k)];
+    std::vector<std::vector<QRgb>> made(static_cast<std::size_t>(rows));
+    const QRgb over = ToQRgb(cellColor);
+    for (int j = 0; j < h; ++j) {
+        const int v = j / scale, k = same[std::size_t(j % scale)];
+        std::vector<QRgb>& out = made[std::size_t(k)];
+        const bool covered = int(marked(k).size()) == scale;
+        if (out.empty() || (made_for[std::size_t(k)] != v && !covered)) {
+            out.resize(std::size_t(w));
+            const QRgb* srow = reinterpret_cast<const QRgb*>(src.constScanLine(v));
+            for (int u = 0, i = 0; i < w; ++u, i += scale) {
+                const int n = std::min(scale, w - i);
+                std::fill_n(out.begin() + i, n, srow[u] | 0xff000000u);
+                for (int t : marked(k))
+                    if (t < n) out[std::size_t(i + t)] = over;
+            }
+            made_for[std::size_t(k)] = v;
+        }
+        // Only the part of the row that differs is written and counts as changed.
+        QRgb* row = Row(j);
+        if (std::memcmp(row, out.data(), std::size_t(w) * sizeof(QRgb)) == 0) continue;
+        int from = 0, to = w - 1;
+        while (row[from] == out[std::size_t(from)]) ++from;
+        while (row[to] == out[std::size_t(to)]) --to;
+        std::copy(out.begin() + from, out.begin() + to + 1, row + from);
+        Touch(from, to, j);
     }
 }
 

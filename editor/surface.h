@@ -25,7 +25,8 @@ namespace editor {
 //
 // Whoever shows the surface sees every change without being asked: the first change after it
 // last took the changed part (TakeDirty) calls the change listener, whatever made it (drawing,
-// Cls, BackColor, Picture, PaintPicture, a fill). `Refresh` only asks for the repaint at once.
+// Cls, BackColor, Picture, PaintPicture, PaintMagnified, a fill). `Refresh` only asks for the
+// repaint at once.
 class Surface {
   public:
     enum class DrawMode { Copy = 13, Invert = 6 };
@@ -79,6 +80,13 @@ class Surface {
     void PaintPicture(const QImage& picture, double dx, double dy, double dw = -1, double dh = -1,
                       double sx = 0, double sy = 0, double sw = -1, double sh = -1,
                       Resampling resampling = Resampling::Nearest);
+    // `picture` enlarged `scale` times at (0, 0): each of its pixels becomes a cell of
+    // scale×scale pixels of its colour (alpha ignored), replacing what is there. `cell` is a
+    // mask laid on every cell from its top-left corner (non-zero alpha marks a pixel); the
+    // marked pixels take `cellColor` instead. One pass over the covered part; only the pixels
+    // whose colour changes count as changed. In invert mode every covered pixel is inverted.
+    void PaintMagnified(const QImage& picture, int scale, const QImage& cell = QImage(),
+                        ColorValue cellColor = 0);
     // Flood fill with FillColor from (x, y) over every 4-connected pixel whose colour equals
     // `surface` (resolved). Returns false, changing nothing, when (x, y) is outside or not of
     // that colour.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
+#include "editor/tools.h"
+
 using editor::ColorValue;
 using editor::IcoEditor;
 using editor::RGB;
@@ -38,6 +43,162 @@ TEST(RedrawEdit, ShowsExactlyTheCanvasWithTheGridOnTop) {
             ASSERT_EQ(ed.picEdit.Point(vx, vy), want) << vx << "," << vy;
         }
     }
+}
+
+// The repaint as first written, kept as the reference: 1,024 boxes of 13×13 pixels (each
+// reaching over the next cell's first row and column), then the grid's 64 lines over them.
+void ReferenceRedrawEdit(IcoEditor& ed) {
+    ed.picEdit.SetDrawMode(editor::Surface::DrawMode::Copy);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ed.picEdit.Line(12 * x, 12 * y, 12 * x + 12, 12 * y + 12,
+                            ColorValue(ed.picTarget.Point(x, y)), editor::Surface::Box::Filled);
+    for (int i = 0; i < 32; ++i) ed.picEdit.Line(0, 12 * i, 384, 12 * i, editor::kButtonFace);
+    for (int i = 0; i < 32; ++i) ed.picEdit.Line(12 * i, 0, 12 * i, 384, editor::kButtonFace);
+    ed.picEdit.Refresh();
+}
+
+// A canvas of random pixels, drawn mostly from colours that matter to the view (the grid's,
+// the key colour, white, black) so that cells equal to the grid or to their neighbours occur.
+void RandomCanvas(IcoEditor& ed, std::mt19937& rng) {
+    const ColorValue kinds[] = {kGrid, RGB(191, 205, 219), RGB(255, 255, 255), RGB(0, 0, 0)};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const unsigned pick = rng() % 8;
+            ed.picTarget.PSet(x, y, pick < 4 ? kinds[pick] : ColorValue(rng() & 0xffffff));
+        }
+    }
+}
+
+// One editor repainted by RedrawEdit and one by the reference, always given the same steps.
+struct Pair {
+    IcoEditor fast, slow;
+    void Both(const std::function<void(IcoEditor&)>& step) {
+        step(fast);
+        step(slow);
+    }
+    void Redraw() {
+        editor::RedrawEdit(fast);
+        ReferenceRedrawEdit(slow);
+    }
+};
+
+double Coord(std::mt19937& rng) {
+    return double(rng() % 800) / 2 - 8;  // halves included, a little outside the view too
+}
+
+TEST(RedrawEdit, PaintsTheSamePixelsAsTheBoxByBoxRepaint) {
+    // What the view shows before the repaint: the repaint must not depend on it.
+    struct Before {
+        const char* name;
+        std::function<void(Pair&, std::mt19937&)> apply;
+    };
+    const std::vector<Before> befores{
+        {"the start-up view", [](Pair&, std::mt19937&) {}},
+        {"an earlier repaint of another canvas",
+         [](Pair& p, std::mt19937& rng) {
+             const unsigned seed = rng();
+             p.Both([&](IcoEditor& ed) {
+                 std::mt19937 same(seed);
+                 RandomCanvas(ed, same);
+             });
+             p.Redraw();
+         }},
+        {"a line preview, leaving invert mode on",
+         [](Pair& p, std::mt19937& rng) {
+             p.Redraw();
+             const double x1 = Coord(rng), y1 = Coord(rng), x2 = Coord(rng), y2 = Coord(rng);
+             p.Both([&](IcoEditor& ed) {
+                 editor::Inverted<editor::StraightLine>(ed.picEdit, {x1, y1}, {x2, y2}, 0);
+             });
+         }},
+        {"a focus-rectangle preview",
+         [](Pair& p, std::mt19937& rng) {
+             p.Redraw();
+             const double l = Coord(rng), t = Coord(rng), r = Coord(rng), b = Coord(rng);
+             p.Both([&](IcoEditor& ed) { editor::FocusRect(ed.picEdit, {l, t}, {r, b}, 0); });
+         }},
+        {"painted cells and a different background",
+         [](Pair& p, std::mt19937& rng) {
+             const int x = int(rng() % 32) * 12, y = int(rng() % 32) * 12;
+             p.Both([&](IcoEditor& ed) {
+                 ed.picEdit.SetBackColor(RGB(10, 20, 30));
+                 ed.picEdit.Line(x, y, x + 12, y + 12, RGB(1, 2, 3), editor::Surface::Box::Filled);
+             });
+         }},
+    };
+    std::mt19937 rng(16);
+    for (const Before& before : befores) {
+        for (int round = 0; round < 8; ++round) {
+            Pair p;
+            before.apply(p, rng);
+            ASSERT_EQ(p.fast.picEdit.Image(), p.slow.picEdit.Image()) << before.name;
+            const unsigned seed = rng();
+            p.Both([&](IcoEditor& ed) {
+                std::mt19937 same(seed);
+                RandomCanvas(ed, same);
+            });
+            p.Redraw();
+            ASSERT_EQ(p.fast.picEdit.Image(), p.slow.picEdit.Image())
+                << "over " << before.name << ", round " << round;
+            ASSERT_EQ(p.fast.picEdit.GetDrawMode(), editor::Surface::DrawMode::Copy);
+
+            // Previews drawn over the repainted view, and erased by drawing them again.
+            const QImage shown = p.fast.picEdit.Image();
+            const double x1 = Coord(rng), y1 = Coord(rng), x2 = Coord(rng), y2 = Coord(rng);
+            p.Both([&](IcoEditor& ed) {
+                editor::Inverted<editor::StraightLine>(ed.picEdit, {x1, y1}, {x2, y2}, 0);
+            });
+            ASSERT_EQ(p.fast.picEdit.Image(), p.slow.picEdit.Image()) << before.name;
+            p.Both([&](IcoEditor& ed) {
+                editor::Inverted<editor::StraightLine>(ed.picEdit, {x1, y1}, {x2, y2}, 0);
+            });
+            p.Both([&](IcoEditor& ed) { editor::FocusRect(ed.picEdit, {x1, y1}, {x2, y2}, 0); });
+            ASSERT_EQ(p.fast.picEdit.Image(), p.slow.picEdit.Image()) << before.name;
+            p.Both([&](IcoEditor& ed) { editor::FocusRect(ed.picEdit, {x1, y1}, {x2, y2}, 0); });
+            ASSERT_EQ(p.fast.picEdit.Image(), shown) << before.name;
+        }
+    }
+}
+
+TEST(RedrawEdit, TellsTheViewOfExactlyThePixelsItChanged) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 10; ++round) {
+        IcoEditor ed;
+        RandomCanvas(ed, rng);
+        editor::RedrawEdit(ed);
+        // A few cells changed on the canvas (as by a line or an undo), one of them perhaps not
+        // at all.
+        for (int k = 0; k < 3; ++k) {
+            const int x = int(rng() % 32), y = int(rng() % 32);
+            ed.picTarget.PSet(x, y, ColorValue(rng() & 0xffffff));
+        }
+        const QImage before = ed.picEdit.Image();
+        int told = 0;
+        ed.picEdit.SetChangeListener([&] { ++told; });
+        ed.picEdit.TakeDirty();
+        editor::RedrawEdit(ed);
+        const QImage after = ed.picEdit.Image();
+        QRect changed;
+        for (int y = 0; y < 384; ++y)
+            for (int x = 0; x < 384; ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        EXPECT_EQ(ed.picEdit.TakeDirty(), changed) << round;
+        EXPECT_EQ(told, changed.isEmpty() ? 0 : 1) << round;
+    }
+}
+
+TEST(RedrawEdit, OfAnUnchangedCanvasChangesNothingTheViewMustRepaint) {
+    IcoEditor ed;
+    std::mt19937 rng(3);
+    RandomCanvas(ed, rng);
+    editor::RedrawEdit(ed);
+    int told = 0;
+    ed.picEdit.SetChangeListener([&] { ++told; });
+    ed.picEdit.TakeDirty();
+    editor::RedrawEdit(ed);
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(ed.picEdit.TakeDirty().isEmpty());
 }
 
 TEST(DrawGrid, LastLineIsAt372AndNoneAlongTheFarEdges) {

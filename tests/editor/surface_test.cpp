@@ -115,6 +115,8 @@ TEST(Surface, InvertedFiguresDrawnTwiceRestoreThePixels) {
     Surface s(16, 16);
     for (int i = 0; i < 16; ++i) s.PSet(i, (i * 7) % 16, RGB(i * 9, 100, 200 - i));
     const QImage before = s.Image();
+    QImage small(3, 1, QImage::Format_RGB32);
+    small.fill(qRgb(0, 0, 0));  // its colours do not count when inverting
     s.SetDrawMode(Surface::DrawMode::Invert);
     auto figures = [&] {
         s.Line(1, 2, 14, 9, 0);
@@ -123,6 +125,7 @@ TEST(Surface, InvertedFiguresDrawnTwiceRestoreThePixels) {
         s.Line(5, 5, 9, 7, 0, Surface::Box::Filled);
         s.Circle(8, 8, 6, 0, 0.4);
         s.Circle(8, 8, 0, 0, 1);
+        s.PaintMagnified(small, 2);  // 6×2 at the top left
     };
     figures();
     EXPECT_NE(s.Image(), before);
@@ -187,6 +190,29 @@ TEST(Surface, PaintPictureRegionOutsideThePicturePaintsNothingThere) {
     pic.fill(qRgb(255, 0, 0));
     s.PaintPicture(pic, 0, 0, 4, 4, 0, -1, 4, 4);
     EXPECT_EQ(Pic(s), (Rows{"bbbb", "rrrr", "rrrr", "bbbb"}));
+}
+
+TEST(Surface, PaintMagnifiedRepeatsEachPixelAndMarksEveryCell) {
+    QImage pic(2, 2, QImage::Format_RGB32);
+    pic.setPixel(0, 0, qRgb(255, 0, 0));
+    pic.setPixel(1, 0, qRgb(255, 255, 255));
+    pic.setPixel(0, 1, qRgb(255, 255, 255));
+    pic.setPixel(1, 1, qRgb(255, 0, 0));
+    QImage cell(3, 3, QImage::Format_Alpha8);  // marks "x..", "...", ".x."
+    cell.fill(0);
+    cell.scanLine(0)[0] = 255;
+    cell.scanLine(2)[1] = 1;
+    Surface s(5, 7, B);
+    s.TakeDirty();
+    s.PaintMagnified(pic, 3, cell, K);  // 6×6, clipped to the surface's width
+    EXPECT_EQ(Pic(s), (Rows{"#rr#.", "rrr..", "r#r.#", "#..#r", "...rr", ".#.r#", "bbbbb"}));
+    EXPECT_EQ(s.TakeDirty(), QRect(0, 0, 5, 6));
+    pic.setPixel(1, 1, qRgb(0, 0, 255));
+    s.PaintMagnified(pic, 3, cell, K);
+    EXPECT_EQ(Pic(s), (Rows{"#rr#.", "rrr..", "r#r.#", "#..#b", "...bb", ".#.b#", "bbbbb"}));
+    EXPECT_EQ(s.TakeDirty(), QRect(3, 3, 2, 3)) << "only the pixels that changed";
+    s.PaintMagnified(pic, 2);  // no marks
+    EXPECT_EQ(Pic(s), (Rows{"rr...", "rr...", "..bb#", "..bbb", "...bb", ".#.b#", "bbbbb"}));
 }
 
 TEST(Surface, RefreshNotifiesWhoeverShowsTheSurface) {
@@ -258,6 +284,16 @@ std::vector<Change> EveryChange() {
          [red](Surface& s) {
              s.PaintPicture(red, 1, 1, 4, 4, 0, 0, -1, -1, Surface::Resampling::Smooth);
          }},
+        {"PaintMagnified", [red](Surface& s) { s.PaintMagnified(red, 3); }},
+        {"PaintMagnified marks",
+         [](Surface& s) {
+             QImage cell(2, 2, QImage::Format_Alpha8);
+             cell.fill(0);
+             cell.scanLine(1)[1] = 255;
+             QImage white(4, 4, QImage::Format_RGB32);
+             white.fill(qRgb(255, 255, 255));
+             s.PaintMagnified(white, 2, cell, K);
+         }},
         {"FloodFill",
          [](Surface& s) {
              s.SetFillColor(B);
@@ -296,6 +332,12 @@ TEST(Surface, WhatChangesNoPixelTellsNobody) {
         {"PSet outside", [](Surface& s) { s.PSet(-1, 9, K); }},
         {"Line outside", [](Surface& s) { s.Line(-5, -1, 20, -1, K); }},
         {"FloodFill of another colour", [](Surface& s) { s.FloodFill(0, 0, K); }},
+        {"PaintMagnified of what is there",
+         [](Surface& s) {
+             QImage white(3, 3, QImage::Format_RGB32);
+             white.fill(qRgb(255, 255, 255));
+             s.PaintMagnified(white, 3);
+         }},
         {"Refresh", [](Surface& s) { s.Refresh(); }},
     };
     for (const Change& change : unchanged) {
