@@ -1003,34 +1003,37 @@ TEST(PictureCheck, DeclaredSize) {
     struct Row {
         const char* name;
         const char* kind;
-        QByteArray bytes;
+        QByteArray (*bytes)();
         qint64 width, height;
     };
-    QByteArray wideFrame = GifBytes(Solid(100, 50, 0xff102030u));
-    files_test::Put16(wideFrame, 6, 10);  // the logical screen, smaller than the image
-    files_test::Put16(wideFrame, 8, 10);
     const Row rows[] = {
-        {.name = "jpg", .kind = "jpg", .bytes = Jpg(), .width = 64, .height = 48},
+        {.name = "jpg", .kind = "jpg", .bytes = [] { return Jpg(); }, .width = 64, .height = 48},
         {.name = "jpg frame",
          .kind = "jpg",
-         .bytes = WithFrameSize(Jpg(), 30000, 20000),
+         .bytes = [] { return WithFrameSize(Jpg(), 30000, 20000); },
          .width = 30000,
          .height = 20000},
-        {.name = "gif", .kind = "gif", .bytes = Gif(), .width = 40, .height = 30},
+        {.name = "gif", .kind = "gif", .bytes = [] { return Gif(); }, .width = 40, .height = 30},
         {.name = "gif image beyond its screen",
          .kind = "gif",
-         .bytes = wideFrame,
+         .bytes =
+             [] {
+                 QByteArray gif = GifBytes(Solid(100, 50, 0xff102030u));
+                 files_test::Put16(gif, 6, 10);  // the logical screen, smaller than the image
+                 files_test::Put16(gif, 8, 10);
+                 return gif;
+             },
          .width = 100,
          .height = 50},
-        {.name = "bmp", .kind = "bmp", .bytes = Bmp(), .width = 40, .height = 30},
+        {.name = "bmp", .kind = "bmp", .bytes = [] { return Bmp(); }, .width = 40, .height = 30},
         {.name = "bmp top-down",
          .kind = "bmp",
-         .bytes = BmpFile(PhotoLike(40, 30), 24, 40, true),
+         .bytes = [] { return BmpFile(PhotoLike(40, 30), 24, 40, true); },
          .width = 40,
          .height = 30},
     };
     for (const Row& row : rows) {
-        const auto size = files::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes);
+        const auto size = files::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes());
         ASSERT_TRUE(size.has_value()) << row.name;
         EXPECT_EQ(size->width, row.width) << row.name;
         EXPECT_EQ(size->height, row.height) << row.name;
