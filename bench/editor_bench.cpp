@@ -191,6 +191,15 @@ void FillHistory(editor::IcoEditor& ed, const std::vector<bench::Stroke>& stroke
     }
 }
 
+// Pops empty the history in the end; it is filled again outside the timing.
+void RefillWhenEmpty(benchmark::State& state, editor::IcoEditor& ed,
+                     const std::vector<bench::Stroke>& strokes) {
+    if (ed.UndoCount != 0) return;
+    state.PauseTiming();
+    FillHistory(ed, strokes);
+    state.ResumeTiming();
+}
+
 // PopUndo's own work from a full history: the newest snapshot put back on the canvas and its
 // slot removed, as PopUndo does it, less the view repaint (RedrawEdit, measured above).
 void BM_UndoPop(benchmark::State& state) {
@@ -198,11 +207,7 @@ void BM_UndoPop(benchmark::State& state) {
     editor::IcoEditor ed;
     FillHistory(ed, strokes);
     for (auto _ : state) {
-        if (ed.UndoCount == 0) {
-            state.PauseTiming();
-            FillHistory(ed, strokes);
-            state.ResumeTiming();
-        }
+        RefillWhenEmpty(state, ed, strokes);
         const int slot = ed.UndoCount - 1;
         ed.UndoCount = std::int16_t(slot);
         if (const std::optional<QImage> snapshot = ed.picUndo.Picture(slot))
@@ -218,11 +223,7 @@ void BM_PopUndo(benchmark::State& state) {
     editor::IcoEditor ed;
     FillHistory(ed, strokes);
     for (auto _ : state) {
-        if (ed.UndoCount == 0) {
-            state.PauseTiming();
-            FillHistory(ed, strokes);
-            state.ResumeTiming();
-        }
+        RefillWhenEmpty(state, ed, strokes);
         editor::PopUndo(ed);
     }
 }

@@ -286,10 +286,10 @@ def main():
     parser.add_argument("programs", nargs="+", metavar="LABEL=PROGRAM")
     opts = parser.parse_args()
     programs = []
-    for spec in opts.programs:
-        label, sep, path = spec.partition("=")
+    for program in opts.programs:
+        label, sep, path = program.partition("=")
         if not sep or not label or not path:
-            parser.error(f"not LABEL=PROGRAM: {spec!r}")
+            parser.error(f"not LABEL=PROGRAM: {program!r}")
         programs.append({"label": label, "program": path, "samples": []})
 
     screen = Screen()

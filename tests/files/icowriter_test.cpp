@@ -19,6 +19,7 @@
 
 #include "files/icoreader.h"
 #include "icofixture.h"
+#include "support/filebytes.h"
 #include "support/writefaults.h"
 
 namespace files {
@@ -394,11 +395,7 @@ TEST(SaveIcon, FullDiskFailsAndKeepsWhatWasThere) {
                          << "), so saving on a full disk is not tried; run as root to cover it";
         }
         const QString path = disk.Path("pic.ico");
-        if (c.oldFile) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(old), old.size());
-        }
+        if (c.oldFile) testing_support::WriteBytes(path, old);
         ASSERT_TRUE(disk.Fill());
 
         QString error;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 
+#include "support/filebytes.h"
 #include "support/writefaults.h"
 
 namespace settings {
@@ -334,11 +335,7 @@ TEST(IniFullDiskTest, AFailedWriteKeepsWhatWasThere) {
                             "to cover it";
         }
         const QString path = disk.Path("tsubu.ini");
-        if (c.oldFile) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(old), old.size());
-        }
+        if (c.oldFile) testing_support::WriteBytes(path, old);
         ASSERT_TRUE(disk.Fill());
 
         EXPECT_FALSE(IniWrite("Windows", "Main", "5,6,7,8", path));
