@@ -46,7 +46,7 @@ class FrmMain : public QWidget {
 
     // Controls.
     TitleStrip* picTitle = nullptr;
-    std::vector<ImageButton*> imgTool;  // 0..9 the tools, 10 Undo
+    std::vector<ImageButton*> imgTool;  // a button per row of editor::kTools, then Undo
     ImageButton* Image1 = nullptr;      // save menu
     ImageButton* Image2 = nullptr;      // close
     SurfaceView* picEdit = nullptr;

@@ -16,6 +16,45 @@ int PixelOf(double v) {
     return int(std::floor(v));
 }
 
+// The pixels of the line from (ax, ay) to (bx, by), both ends included, as runs span(x1, x2, y)
+// along rows. A line is always traced from the same end, so it covers the same pixels whichever
+// way it was given. Straight lines are clipped to width × height; span must drop any other pixel
+// that lies outside.
+template <class Span>
+void TraceLine(int ax, int ay, int bx, int by, int width, int height, Span&& span) {
+    if (ax > bx || (ax == bx && ay > by)) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    if (ay == by) {  // the grid's lines are straight: one run
+        span(ax, bx, ay);
+        return;
+    }
+    if (ax == bx) {
+        if (ax < 0 || ax >= width) return;
+        for (int y = std::max(ay, 0), end = std::min(by, height - 1); y <= end; ++y)
+            span(ax, ax, y);
+        return;
+    }
+    // Bresenham.
+    const int dx = bx - ax, dy = -std::abs(by - ay);
+    const int sy = ay < by ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        span(ax, ax, ay);
+        if (ax == bx && ay == by) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            ++ax;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            ay += sy;
+        }
+    }
+}
+
 }  // namespace
 
 Surface::Surface(int width, int height, ColorValue back)
@@ -93,56 +132,56 @@ void Surface::PSet(double x, double y, ColorValue c) {
 }
 
 void Surface::Line(double x1, double y1, double x2, double y2, ColorValue c, Box box) {
+    const int ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
+    if (box == Box::Outline) {
+        // The four sides as one closed path: the corners are drawn once each.
+        const QPointF corners[] = {{double(ax), double(ay)},
+                                   {double(bx), double(ay)},
+                                   {double(bx), double(by)},
+                                   {double(ax), double(by)},
+                                   {double(ax), double(ay)}};
+        Polyline(corners, c);
+        return;
+    }
     Writable();
     const QRgb rgb = ToQRgb(c);
-    int ax = PixelOf(x1), ay = PixelOf(y1), bx = PixelOf(x2), by = PixelOf(y2);
-    if (box == Box::None && (ax > bx || (ax == bx && ay > by))) {
-        // Always from the same end, so a line covers the same pixels whichever way it was given.
-        std::swap(ax, bx);
-        std::swap(ay, by);
-    }
-    if (box != Box::None) {
-        if (ax > bx) std::swap(ax, bx);
-        if (ay > by) std::swap(ay, by);
-        if (box == Box::Filled) {
-            for (int y = ay; y <= by; ++y) FillSpan(ax, bx, y, rgb);
-            return;
-        }
-        // Each pixel of the outline exactly once, so that an inverted box can be undrawn.
-        FillSpan(ax, bx, ay, rgb);
-        if (by > ay) FillSpan(ax, bx, by, rgb);
-        for (int y = ay + 1; y < by; ++y) {
-            Plot(ax, y, rgb);
-            if (bx > ax) Plot(bx, y, rgb);
-        }
+    if (box == Box::Filled) {
+        for (int y = std::min(ay, by), end = std::max(ay, by); y <= end; ++y)
+            FillSpan(std::min(ax, bx), std::max(ax, bx), y, rgb);
         return;
     }
-    if (ay == by) {  // the grid's lines are straight: fill them as runs
-        FillSpan(std::min(ax, bx), std::max(ax, bx), ay, rgb);
-        return;
+    TraceLine(ax, ay, bx, by, Width(), Height(),
+              [&](int from, int to, int y) { FillSpan(from, to, y, rgb); });
+}
+
+void Surface::Polyline(std::span<const QPointF> points, ColorValue c) {
+    if (points.empty()) return;
+    Writable();
+    const int w = Width(), h = Height();
+    // The covered pixels of the surface by their index in row order, each kept once.
+    std::vector<int> covered;
+    auto keep = [&](int from, int to, int y) {
+        if (y < 0 || y >= h) return;
+        for (int x = std::max(from, 0), end = std::min(to, w - 1); x <= end; ++x)
+            covered.push_back(y * w + x);
+    };
+    int ax = PixelOf(points[0].x()), ay = PixelOf(points[0].y());
+    keep(ax, ax, ay);
+    for (const QPointF& p : points.subspan(1)) {
+        const int bx = PixelOf(p.x()), by = PixelOf(p.y());
+        TraceLine(ax, ay, bx, by, w, h, keep);
+        ax = bx;
+        ay = by;
     }
-    if (ax == bx) {
-        for (int y = std::max(std::min(ay, by), 0), end = std::min(std::max(ay, by), Height() - 1);
-             y <= end; ++y)
-            Plot(ax, y, rgb);
-        return;
-    }
-    // Bresenham, both ends included.
-    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
-    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        Plot(ax, ay, rgb);
-        if (ax == bx && ay == by) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            ax += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            ay += sy;
-        }
+    std::sort(covered.begin(), covered.end());
+    covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+    // Drawn as runs along the rows.
+    const QRgb rgb = ToQRgb(c);
+    for (std::size_t k = 0; k < covered.size();) {
+        std::size_t e = k + 1;
+        while (e < covered.size() && covered[e] == covered[e - 1] + 1 && covered[e] % w != 0) ++e;
+        FillSpan(covered[k] % w, covered[e - 1] % w, covered[k] / w, rgb);
+        k = e;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "color.h"
 
@@ -70,6 +72,11 @@ class Surface {
     // A line from (x1,y1) to (x2,y2); with Box::Outline / Box::Filled the rectangle with these
     // corners. For the "Step(w, h)" form pass (x1 + w, y1 + h).
     void Line(double x1, double y1, double x2, double y2, ColorValue c, Box box = Box::None);
+    // Lines from each point to the next, each covering the pixels Line covers. A pixel the path
+    // passes more than once (a joint, a crossing, a point repeated or passed again) is drawn
+    // once, so an inverted path drawn twice restores the pixels. One point is one pixel; to
+    // close the path, end it with its first point.
+    void Polyline(std::span<const QPointF> points, ColorValue c);
     // Ellipse centred at (x, y). Aspect below 1: r is the horizontal radius and r·aspect the
     // vertical one; otherwise r is vertical and r/aspect horizontal. The sign of the aspect is
     // ignored. Filled with FillColor when FillStyle is Solid; the outline is drawn in c.

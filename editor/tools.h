@@ -9,7 +9,7 @@
 
 #include "icoeditor.h"
 
-// The ten drawing tools, driven by the press, drag and release of the edit view. Positions are
+// The drawing tools, driven by the press, drag and release of the edit view. Positions are
 // edit-view pixels; buttons and modifiers are masks (button 1 left, 2 right, 4 middle; shift 1
 // Shift, 2 Ctrl, 4 Alt).
 //
@@ -25,7 +25,9 @@ enum class Gesture {
 };
 
 // A figure between the points a and b of a surface, in colour c. The same function draws a
-// shape on the canvas at the release and, wrapped in Inverted, its preview on the view.
+// shape on the canvas at the release and, wrapped in Inverted, its preview on the view. A preview
+// is erased by drawing it again, so a figure must cover each pixel once: build it from one call
+// of a Surface primitive (Line, Polyline, Circle), never from several that share pixels.
 using Figure = void (*)(Surface& s, QPointF a, QPointF b, ColorValue c);
 
 // The cells a paint tool covers, as offsets in cells from the cell under the pointer.

@@ -16,6 +16,11 @@ class ChromeTest : public WindowTest {
         Release(target, pos);
     }
     static QString Shown(const QLabel* button) { return app::ShownPicture(button); }
+    // A point of the title strip with no button on it, between the save and close buttons
+    // (the tool buttons before them are as many as the tools).
+    QPointF FreeOnStrip() const {
+        return {(w->Image1->geometry().right() + w->Image2->geometry().left()) / 2.0, 20};
+    }
 };
 
 // Each control's rectangle in window coordinates.
@@ -56,13 +61,13 @@ TEST_F(ChromeTest, AtTheFirstRunSizeEveryControlIsWholeAndNoneCoversAnother) {
 }
 
 TEST_F(ChromeTest, Image1SitsJustRightOfTheUndoButtonAtTheSameHeight) {
-    const QRect undo = w->imgTool[10]->geometry();
+    const QRect undo = UndoButton()->geometry();
     const QRect save = w->Image1->geometry();
     EXPECT_GT(save.left(), undo.right());
     EXPECT_LE(save.left() - undo.right(), 4);
     EXPECT_EQ(save.top(), undo.top());
     // Clicking the Undo button reaches it and not the save button.
-    EXPECT_EQ(w->picTitle->childAt(undo.center()), w->imgTool[10]);
+    EXPECT_EQ(w->picTitle->childAt(undo.center()), UndoButton());
 }
 
 TEST_F(ChromeTest, TheLayoutFollowsTheWindowSize) {
@@ -72,7 +77,9 @@ TEST_F(ChromeTest, TheLayoutFollowsTheWindowSize) {
     EXPECT_EQ(w->picTarget->geometry(), QRect(426, 64, 32, 32));
     EXPECT_EQ(w->Image2->pos(), QPoint(600 - 34, 0));
     EXPECT_EQ(w->PicSheet->geometry(), QRect(4, 560 - 56 - 4, 600 - 8, 56));
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(w->imgTool[i]->geometry(), QRect(8 + 32 * i, 4, 32, 32));
+    ASSERT_EQ(w->imgTool.size(), editor::kTools.size() + 1);
+    for (int i = 0; i < int(w->imgTool.size()); ++i)
+        EXPECT_EQ(w->imgTool[std::size_t(i)]->geometry(), QRect(8 + 32 * i, 4, 32, 32));
 }
 
 TEST_F(ChromeTest, TheFrameLineIsTwoPixelsOfButtonShadowOnEveryEdge) {
@@ -109,12 +116,14 @@ TEST_F(ChromeTest, AfterAResizeTheHighlightIsOnThePencilAndTheToolStays) {
 }
 
 TEST_F(ChromeTest, EachTitleButtonShowsItsOwnTooltipOnHover) {
-    const char16_t* tools[] = {u"エンピツ", u"ブラシ",         u"塗りつぶし", u"直線",
-                               u"四角形",   u"四角塗りつぶし", u"円形",       u"円形塗りつぶし",
-                               u"茶色",     u"濃い茶色",       u"Undo"};
-    for (int i = 0; i < 11; ++i) {
+    // The tools' own, in the table's order, then Undo's.
+    ASSERT_EQ(w->imgTool.size(), editor::kTools.size() + 1);
+    for (std::size_t i = 0; i < w->imgTool.size(); ++i) {
+        const QString want = i < editor::kTools.size()
+                                 ? QString::fromUtf16(editor::kTools[i].tooltip)
+                                 : QStringLiteral("Undo");
         Move(w->imgTool[i], {10, 10}, Qt::NoButton);
-        EXPECT_EQ(w->imgTool[i]->toolTip(), QString::fromUtf16(tools[i])) << i;
+        EXPECT_EQ(w->imgTool[i]->toolTip(), want) << i;
     }
     Move(w->Image1, {5, 5}, Qt::NoButton);
     Move(w->Image2, {5, 5}, Qt::NoButton);
@@ -133,7 +142,7 @@ TEST_F(ChromeTest, EveryButtonShowsAPicture) {
         EXPECT_EQ(buttons[i]->pixmap().deviceIndependentSize().toSize(), buttons[i]->size()) << i;
     }
     EXPECT_EQ(Shown(w->imgTool[0]), QStringLiteral("tool_pencil"));
-    EXPECT_EQ(Shown(w->imgTool[10]), QStringLiteral("tool_undo"));
+    EXPECT_EQ(Shown(UndoButton()), QStringLiteral("tool_undo"));
 }
 
 TEST_F(ChromeTest, HoverPicturesFollowThePointerAsTheTableSays) {
@@ -142,13 +151,13 @@ TEST_F(ChromeTest, HoverPicturesFollowThePointerAsTheTableSays) {
 
     Move(w->Image1, {5, 5}, Qt::NoButton);
     EXPECT_EQ(Shown(w->Image1), QStringLiteral("save_on"));
-    Move(w->picTitle, {420, 20}, Qt::NoButton);
+    Move(w->picTitle, FreeOnStrip(), Qt::NoButton);
     EXPECT_EQ(Shown(w->Image1), QStringLiteral("save_off"));
 
     // From the close button onto the strip: the close button stays hot ...
     Move(w->Image2, {5, 5}, Qt::NoButton);
     EXPECT_EQ(Shown(w->Image2), QStringLiteral("close_on"));
-    Move(w->picTitle, {420, 20}, Qt::NoButton);
+    Move(w->picTitle, FreeOnStrip(), Qt::NoButton);
     EXPECT_EQ(Shown(w->Image2), QStringLiteral("close_on"));
     // ... until the pointer crosses the bare window.
     Move(w.get(), {430, 200}, Qt::NoButton);
@@ -189,7 +198,7 @@ TEST_F(ChromeTest, DraggingTheStripOrTheBareWindowMovesItButNotAToolButton) {
     } const cases[] = {
         {.what = "a free part of the title strip",
          .target = [](app::FrmMainProbe& m) -> QWidget* { return m.picTitle; },
-         .at = {420, 20},
+         .at = FreeOnStrip(),
          .moves = true},
         {.what = "the bare window",
          .target = [](app::FrmMainProbe& m) -> QWidget* { return &m; },

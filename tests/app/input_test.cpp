@@ -46,16 +46,11 @@ class InputTest : public WindowTest {
 TEST_F(InputTest, APressOnTheEditViewsFrameDoesNothing) {
     const std::vector<QPointF> frame{{-1, 100}, {384, 100}, {100, -1},   {100, 384},
                                      {-1, -1},  {384, 384}, {-0.5, 200}, {200, 384.5}};
-    struct Tool {
-        int no;
-        const char* name;
-    };
-    const std::vector<Tool> tools{{1, "pencil"}, {2, "brush"},   {3, "fill"},   {4, "line"},
-                                  {5, "box"},    {7, "ellipse"}, {9, "dither"}, {10, "dither 2"}};
     // A press on the frame, optionally dragged into the view, released where the drag ended.
     for (const bool dragIn : {false, true}) {
-        for (const Tool& tool : tools) {
-            ChooseTool(tool.no);
+        for (std::size_t i = 0; i < editor::kTools.size(); ++i) {
+            const char* name = editor::kTools[i].picture;
+            ChooseTool(editor::ToolNoOf(i));
             for (const QPointF at : frame) {
                 const State before = Now();
                 Press(w->picEdit, InView(at.x(), at.y()));
@@ -66,7 +61,7 @@ TEST_F(InputTest, APressOnTheEditViewsFrameDoesNothing) {
                     Move(w->picEdit, last);
                 }
                 Release(w->picEdit, last);
-                EXPECT_TRUE(Now() == before) << tool.name << " at " << at.x() << "," << at.y()
+                EXPECT_TRUE(Now() == before) << name << " at " << at.x() << "," << at.y()
                                              << (dragIn ? ", dragged into the view" : "");
             }
         }
@@ -166,13 +161,13 @@ TEST_F(InputTest, OnlyTheLeftRightAndMiddleButtonsCount) {
 TEST_F(InputTest, AnExtraButtonOnTheUndoButtonUndoesNothing) {
     Stroke({{3, 3}});
     for (const Qt::MouseButton b : {Qt::BackButton, Qt::ForwardButton}) {
-        Press(w->imgTool[10], QPointF(16, 16), b);
-        Release(w->imgTool[10], QPointF(16, 16), b);
+        Press(UndoButton(), QPointF(16, 16), b);
+        Release(UndoButton(), QPointF(16, 16), b);
         EXPECT_EQ(w->ed.UndoCount, 1);
         EXPECT_EQ(Pixel(3, 3), kBlack);
     }
-    Press(w->imgTool[10], QPointF(16, 16), Qt::RightButton);
-    Release(w->imgTool[10], QPointF(16, 16), Qt::RightButton);
+    Press(UndoButton(), QPointF(16, 16), Qt::RightButton);
+    Release(UndoButton(), QPointF(16, 16), Qt::RightButton);
     EXPECT_EQ(w->ed.UndoCount, 0);
     EXPECT_EQ(Pixel(3, 3), kWhite);
 }

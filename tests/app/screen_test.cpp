@@ -110,6 +110,7 @@ class ScreenTest : public WindowTest {
     }
 
     app::FrmMainProbe& Window() { return *w; }
+    using WindowTest::UndoButton;
     void PressCell(int c, int r) { Press(w->picEdit, CellCentre(c, r)); }
     void MoveCell(int c, int r) { Move(w->picEdit, CellCentre(c, r)); }
     void ReleaseCell(int c, int r) { Release(w->picEdit, CellCentre(c, r)); }
@@ -216,26 +217,31 @@ TEST_P(ScreenTableTest, TheWindowShowsTheDocumentAfterEveryStep) {
 }
 
 std::vector<Scenario> Scenarios() {
-    std::vector<Scenario> all{
-        ToolScenario(1, "Pencil", false),
-        ToolScenario(2, "Brush", false),
-        ToolScenario(4, "Line", true),
-        ToolScenario(5, "Rectangle", true),
-        ToolScenario(6, "FilledRectangle", true),
-        ToolScenario(7, "Ellipse", true),
-        ToolScenario(8, "FilledEllipse", true),
-        ToolScenario(9, "DitherRedYellow", false),
-        ToolScenario(10, "DitherRedFace", false),
-    };
     const Step draw{"draw", [](ScreenTest& t) { t.Draw(); }};
-    all.push_back({"Fill",
-                   {draw,
-                    {"choose", [](ScreenTest& t) { t.ChooseTool(3); }},
-                    {"press", [](ScreenTest& t) { t.PressCell(10, 10); }},
-                    {"release", [](ScreenTest& t) { t.ReleaseCell(10, 10); }}}});
-    all.push_back({"UndoButton", {draw, {"undo", [](ScreenTest& t) {
-                                             ScreenTest::Click(t.Window().imgTool[10]);
-                                         }}}});
+    // Every tool of the table, named by its picture, as its gesture uses it: a fill over some
+    // drawing, the others dragged, a shape with its preview on the view.
+    std::vector<Scenario> all;
+    for (std::size_t i = 0; i < editor::kTools.size(); ++i) {
+        const int tool = editor::ToolNoOf(i);
+        const std::string name = editor::kTools[i].picture;
+        switch (editor::kTools[i].gesture) {
+            case editor::Gesture::Paint:
+                all.push_back(ToolScenario(tool, name, false));
+                break;
+            case editor::Gesture::Shape:
+                all.push_back(ToolScenario(tool, name, true));
+                break;
+            case editor::Gesture::Fill:
+                all.push_back({name,
+                               {draw,
+                                {"choose", [tool](ScreenTest& t) { t.ChooseTool(tool); }},
+                                {"press", [](ScreenTest& t) { t.PressCell(10, 10); }},
+                                {"release", [](ScreenTest& t) { t.ReleaseCell(10, 10); }}}});
+                break;
+        }
+    }
+    all.push_back(
+        {"UndoButton", {draw, {"undo", [](ScreenTest& t) { ScreenTest::Click(t.UndoButton()); }}}});
     all.push_back({"UndoCtrlZ", {draw, {"undo", [](ScreenTest& t) {
                                             t.TypeKey(Qt::Key_Z, Qt::ControlModifier);
                                         }}}});

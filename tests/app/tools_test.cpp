@@ -30,15 +30,14 @@ class ToolWiring : public WindowTest {
         ASSERT_EQ(w->ed.ToolNo, toolNo);
     }
     void ClickUndoButton() {
-        Press(w->imgTool.back(), QPointF(16, 16));
-        Release(w->imgTool.back(), QPointF(16, 16));
+        Press(UndoButton(), QPointF(16, 16));
+        Release(UndoButton(), QPointF(16, 16));
     }
 };
 
 TEST_F(ToolWiring, TheTitleStripHasAButtonForEachToolThenUndo) {
     const std::size_t tools = editor::kTools.size();
     ASSERT_EQ(w->imgTool.size(), tools + 1);
-    ASSERT_EQ(tools, 10u);
     for (std::size_t i = 0; i < w->imgTool.size(); ++i) {
         SCOPED_TRACE(i);
         app::ImageButton* b = w->imgTool[i];

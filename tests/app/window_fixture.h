@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "editor/tools.h"
 #include "settings/ini.h"
 #include "shell/fakeui.h"
 #include "window_probe.h"
@@ -70,6 +71,8 @@ class WindowTest : public ::testing::Test {
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(w.get(), key, mods);
     }
+    // The title strip's Undo button: it follows the buttons of the table's tools.
+    app::ImageButton* UndoButton() const { return w->imgTool.at(editor::kTools.size()); }
     // Canvas pixel colour as RGB.
     qint64 Pixel(int x, int y) const { return w->ed.picTarget.Point(x, y); }
 

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <functional>
+#include <random>
 
 #include "support/grid.h"
 
@@ -84,6 +85,61 @@ TEST(Surface, LinesAndBoxesIncludeBothCornersInAnyOrder) {
     }
 }
 
+using Path = std::vector<QPointF>;
+
+TEST(Surface, PolylineJoinsEachPointToTheNextAndDrawsEveryPixelOnce) {
+    struct Case {
+        const char* name;
+        Path points;
+        Rows want;
+    };
+    const std::vector<Case> cases{
+        {"two points: a line", {{0, 0}, {4, 2}}, {"#....", ".##..", "...##"}},
+        {"a corner", {{0, 0}, {4, 0}, {4, 2}}, {"#####", "....#", "....#"}},
+        {"closed: back to the first point",
+         {{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}},
+         {"#####", "#...#", "#####"}},
+        {"a triangle", {{0, 2}, {2, 0}, {4, 2}, {0, 2}}, {"..#..", ".#.#.", "#####"}},
+        {"crossing itself", {{0, 0}, {4, 2}, {4, 0}, {0, 2}}, {"#..##", ".##.#", "#..##"}},
+        {"doubling back over itself",
+         {{0, 1}, {4, 1}, {1, 1}, {1, 0}},
+         {".#...", "#####", "....."}},
+        {"a point repeated", {{2, 1}, {2, 1}, {3, 1}, {3, 1}}, {".....", "..##.", "....."}},
+        {"one point", {{3.9, 2.2}}, {".....", ".....", "...#."}},
+        {"no points", {}, {".....", ".....", "....."}},
+        {"partly outside", {{-2, -1}, {6, 3}, {2, 9}}, {"#....", ".##..", "...##"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface copy(5, 3);
+        copy.Polyline(c.points, K);
+        EXPECT_EQ(Pic(copy), c.want);
+        // Inverted, every pixel the path covers turns black once; a pixel drawn twice would stay
+        // white. Again, and the surface is white again.
+        Surface inverted(5, 3);
+        inverted.SetDrawMode(Surface::DrawMode::Invert);
+        inverted.Polyline(c.points, R);
+        EXPECT_EQ(Pic(inverted), c.want) << "inverted";
+        inverted.Polyline(c.points, R);
+        EXPECT_EQ(Pic(inverted), (Rows{".....", ".....", "....."})) << "inverted twice";
+    }
+}
+
+// Each leg of a path covers what Line covers between its two points, in either direction.
+TEST(Surface, EachLegOfAPolylineIsTheLineBetweenItsPoints) {
+    std::mt19937 rng(19);
+    auto coord = [&] { return double(int(rng() % 40) - 4) / 2; };  // halves, a little outside
+    for (int round = 0; round < 200; ++round) {
+        const QPointF a(coord(), coord()), b(coord(), coord());
+        Surface line(16, 16), path(16, 16), back(16, 16);
+        line.Line(a.x(), a.y(), b.x(), b.y(), K);
+        path.Polyline(Path{a, b}, K);
+        back.Polyline(Path{b, a, b}, K);
+        ASSERT_EQ(Pic(path), Pic(line)) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+        ASSERT_EQ(Pic(back), Pic(line)) << a.x() << "," << a.y() << " " << b.x() << "," << b.y();
+    }
+}
+
 TEST(Surface, CircleAspectPicksTheLongAxisAndFillsWhenSolid) {
     Surface s(9, 5);
     s.Circle(4, 2, 4, K, 0.5);  // aspect below 1: 4 across, 2 down
@@ -126,6 +182,8 @@ TEST(Surface, InvertedFiguresDrawnTwiceRestoreThePixels) {
         s.Circle(8, 8, 6, 0, 0.4);
         s.Circle(8, 8, 0, 0, 1);
         s.PaintMagnified(small, 2);  // 6×2 at the top left
+        // A path through repeated points that crosses itself and runs over its own legs.
+        s.Polyline(Path{{2, 14}, {13, 3}, {13, 3}, {13, 14}, {2, 3}, {7, 8}, {2, 14}, {13, 3}}, 0);
     };
     figures();
     EXPECT_NE(s.Image(), before);
@@ -247,6 +305,8 @@ TEST(Surface, DirtyRectCoversExactlyThePixelsThatChanged) {
     s.SetDrawMode(Surface::DrawMode::Invert);
     s.Line(2, 2, 3, 2, 0);
     EXPECT_EQ(s.TakeDirty(), QRect(2, 2, 2, 1));
+    s.Polyline(Path{{5, 8}, {7, 8}, {7, 9}, {5, 8}}, 0);
+    EXPECT_EQ(s.TakeDirty(), QRect(5, 8, 3, 2));
 }
 
 }  // namespace
@@ -267,6 +327,10 @@ std::vector<Change> EveryChange() {
         {"Line", [](Surface& s) { s.Line(0, 0, 5, 3, K); }},
         {"Line B", [](Surface& s) { s.Line(1, 1, 4, 4, K, Surface::Box::Outline); }},
         {"Line BF", [](Surface& s) { s.Line(1, 1, 4, 4, K, Surface::Box::Filled); }},
+        {"Polyline",
+         [](Surface& s) {
+             s.Polyline(Path{{1, 1}, {6, 3}, {2, 6}}, K);
+         }},
         {"inverted Line",
          [](Surface& s) {
              s.SetDrawMode(Surface::DrawMode::Invert);
@@ -331,6 +395,11 @@ TEST(Surface, WhatChangesNoPixelTellsNobody) {
         {"PSet of the colour there", [](Surface& s) { s.PSet(1, 1, W); }},
         {"PSet outside", [](Surface& s) { s.PSet(-1, 9, K); }},
         {"Line outside", [](Surface& s) { s.Line(-5, -1, 20, -1, K); }},
+        {"Polyline outside",
+         [](Surface& s) {
+             s.Polyline(Path{{-5, -1}, {20, -1}, {9, -3}}, K);
+         }},
+        {"Polyline of no points", [](Surface& s) { s.Polyline(Path{}, K); }},
         {"FloodFill of another colour", [](Surface& s) { s.FloodFill(0, 0, K); }},
         {"PaintMagnified of what is there",
          [](Surface& s) {

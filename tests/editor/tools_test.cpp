@@ -28,6 +28,15 @@ struct Cell {
     int c, r;
 };
 
+// The tool numbers of the table's rows with this gesture, so that a new row is tested with its
+// kind.
+std::vector<int> ToolsOf(editor::Gesture gesture) {
+    std::vector<int> found;
+    for (std::size_t i = 0; i < editor::kTools.size(); ++i)
+        if (editor::kTools[i].gesture == gesture) found.push_back(editor::ToolNoOf(i));
+    return found;
+}
+
 // One stroke of one tool: a press in the middle of the first cell, moves through the others and
 // the release where the last move was, with a button mask and the colours of the two boxes.
 struct Stroke {
@@ -138,7 +147,7 @@ TEST_F(ToolStrokes, StrokesPaintTheCanvasAsDrawn) {
 }
 
 TEST_F(ToolStrokes, ShapesPressedAndReleasedInOneCellAreDegenerate) {
-    for (int tool : {4, 5, 6, 7, 8}) {
+    for (int tool : ToolsOf(editor::Gesture::Shape)) {
         ed.InitSurfaces();
         Draw(Stroke{.tool = tool, .cells = {{5, 5}}});
         EXPECT_EQ(Canvas({4, 4, 3, 3}), (Rows{"...", ".#.", "..."})) << "tool " << tool;
@@ -181,6 +190,22 @@ TEST_F(ToolStrokes, EachPressedStrokeIsOneSnapshotAndMarksTheDocumentChanged) {
     ed.InitSurfaces();
     Draw(Stroke{.tool = 1, .cells = {{8, 8}}, .shift = 4});
     EXPECT_EQ(Pixel(8, 8), K) << "the Alt press still paints";
+}
+
+// Whatever its gesture, a stroke of any tool is one snapshot, marks the document changed and
+// leaves the view showing the canvas.
+TEST_F(ToolStrokes, EveryToolsStrokeIsOneSnapshotAndLeavesTheViewShowingTheCanvas) {
+    for (std::size_t i = 0; i < editor::kTools.size(); ++i) {
+        SCOPED_TRACE(editor::kTools[i].picture);
+        ed.InitSurfaces();
+        editor::ResetUndo(ed);
+        editor::RedrawEdit(ed);
+        modified = false;
+        Draw(Stroke{.tool = editor::ToolNoOf(i), .cells = {{3, 3}, {8, 5}, {6, 11}}, .left = R});
+        EXPECT_EQ(ed.UndoCount, 1);
+        EXPECT_TRUE(modified);
+        ExpectViewShowsCanvas();
+    }
 }
 
 TEST_F(ToolStrokes, OneUndoTakesBackAWholeStrokeButNotTheChangedMark) {
@@ -228,7 +253,7 @@ TEST_F(ToolStrokes, TheLinePreviewIsInvertedOnTheViewAndGoneAfterTheRelease) {
 // nothing reaches the canvas before the release.
 TEST_F(ToolStrokes, EveryShapePreviewFollowsTheDragAndErasesItsLastPosition) {
     const editor::ToolEnv env{K, W, &modified};
-    for (int tool : {4, 5, 6, 7, 8}) {
+    for (int tool : ToolsOf(editor::Gesture::Shape)) {
         SCOPED_TRACE(tool);
         IcoEditor direct;
         direct.ToolNo = std::int16_t(tool);
@@ -304,10 +329,42 @@ TEST(ToolTable, EveryRowHasWhatItsGestureNeeds) {
     EXPECT_EQ(pictures.size(), editor::kTools.size());
 }
 
+// The tools the window has always had keep their numbers (the tests above name tools by them),
+// tooltips, pictures and gestures; new rows come after them.
+TEST(ToolTable, TheFirstRowsAreTheEditorsOwnTools) {
+    using editor::Gesture;
+    struct Row {
+        int toolNo;
+        const char16_t* tooltip;
+        const char* picture;
+        Gesture gesture;
+    };
+    const std::vector<Row> rows{
+        {1, u"エンピツ", "tool_pencil", Gesture::Paint},
+        {2, u"ブラシ", "tool_brush", Gesture::Paint},
+        {3, u"塗りつぶし", "tool_fill", Gesture::Fill},
+        {4, u"直線", "tool_line", Gesture::Shape},
+        {5, u"四角形", "tool_rect", Gesture::Shape},
+        {6, u"四角塗りつぶし", "tool_rectfill", Gesture::Shape},
+        {7, u"円形", "tool_ellipse", Gesture::Shape},
+        {8, u"円形塗りつぶし", "tool_ellipsefill", Gesture::Shape},
+        {9, u"茶色", "tool_dither_red_yellow", Gesture::Paint},
+        {10, u"濃い茶色", "tool_dither_red_face", Gesture::Paint},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.toolNo);
+        const editor::ToolInfo* t = editor::FindTool(r.toolNo);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(std::u16string(t->tooltip), std::u16string(r.tooltip));
+        EXPECT_STREQ(t->picture, r.picture);
+        EXPECT_EQ(t->gesture, r.gesture);
+    }
+}
+
 // A tool number without a row draws nothing, but the press is still a press.
 TEST_F(ToolStrokes, ANumberOutsideTheTableDrawsNothing) {
     const QImage canvas = ed.picTarget.Image(), view = ed.picEdit.Image();
-    for (int tool : {0, 11, -1}) {
+    for (int tool : {0, int(editor::kTools.size()) + 1, -1}) {
         SCOPED_TRACE(tool);
         modified = false;
         Draw(Stroke{.tool = tool, .cells = {{3, 3}, {5, 6}}});
@@ -334,6 +391,54 @@ TEST(Previews, AnInvertedLineStaysInInvertModeUntilTheNextRedrawAndTwiceLeavesTh
     EXPECT_EQ(ed.picEdit.Image(), before);
     editor::RedrawEdit(ed);
     EXPECT_EQ(ed.picEdit.GetDrawMode(), editor::Surface::DrawMode::Copy);
+}
+
+// Every shape tool's preview, between any two points of the view and beyond it, shows and is
+// gone when drawn again: it inverts each pixel it covers once.
+TEST(Previews, EveryShapesPreviewDrawnTwiceLeavesTheView) {
+    const std::vector<std::pair<QPointF, QPointF>> ends{
+        {{70, 70}, {70, 70}},     {{10, 10}, {300, 200}},         {{300, 200}, {10, 10}},
+        {{34, 190}, {34, 22}},    {{22, 130}, {370, 130}},        {{370, 10}, {10, 370}},
+        {{-30, 100}, {200, 420}}, {{190.5, 11.5}, {10.5, 300.5}},
+    };
+    for (int tool : ToolsOf(editor::Gesture::Shape)) {
+        const editor::Preview& preview = editor::FindTool(tool)->preview;
+        for (const auto& [a, b] : ends) {
+            SCOPED_TRACE(testing::Message() << "tool " << tool << " from " << a.x() << "," << a.y()
+                                            << " to " << b.x() << "," << b.y());
+            IcoEditor ed;
+            editor::RedrawEdit(ed);
+            const QImage before = ed.picEdit.Image();
+            preview.draw(ed.picEdit, a + preview.offset, b + preview.offset, 0);
+            EXPECT_NE(ed.picEdit.Image(), before) << "it shows";
+            preview.draw(ed.picEdit, a + preview.offset, b + preview.offset, 0);
+            EXPECT_EQ(ed.picEdit.Image(), before);
+        }
+    }
+}
+
+// Every shape tool's figure, drawn in invert mode on white, turns black exactly the pixels it
+// paints black in copy mode: it covers each pixel once (one it covered twice would stay white),
+// so the same figure can serve as a preview that is erased by drawing it again.
+TEST(Figures, EveryShapeCoversEachPixelOnce) {
+    const std::vector<std::pair<QPointF, QPointF>> ends{
+        {{5, 5}, {5, 5}},   {{5, 5}, {2, 9}},  {{1, 1}, {30, 20}},  {{3, 28}, {3, 4}},
+        {{0, 0}, {31, 15}}, {{20, 6}, {9, 6}}, {{-4, 8}, {12, 40}}, {{10, 2}, {10, 12}},
+    };
+    for (int tool : ToolsOf(editor::Gesture::Shape)) {
+        const editor::Figure shape = editor::FindTool(tool)->shape;
+        for (const auto& [a, b] : ends) {
+            SCOPED_TRACE(testing::Message() << "tool " << tool << " from " << a.x() << "," << a.y()
+                                            << " to " << b.x() << "," << b.y());
+            editor::Surface copy(32, 32), inverted(32, 32);
+            shape(copy, a, b, K);
+            inverted.SetDrawMode(editor::Surface::DrawMode::Invert);
+            shape(inverted, a, b, K);
+            EXPECT_EQ(inverted.Image(), copy.Image());
+            shape(inverted, a, b, K);
+            EXPECT_EQ(inverted.Image(), editor::Surface(32, 32).Image());
+        }
+    }
 }
 
 TEST(Previews, TheFocusRectRoundsHalvesToEvenAndKeepsTheOrderGiven) {
