@@ -55,17 +55,23 @@ class ByteStream {
 // picture.
 class RowSink {
   public:
-    RowSink(const BitmapLayout& layout, QSize target)
-        : layout_(layout), reducer_(layout.width, layout.height, target) {}
+    RowSink(const BitmapLayout& layout, const GridFit& fit) : layout_(layout), reducer_(fit) {}
 
     qint64 Stored() const { return stored_; }
     void Add(const QRgb* pixels) {
-        reducer_.AddRow(layout_.topDown ? stored_ : layout_.height - 1 - stored_, pixels);
+        reducer_.AddRow(Y(), pixels);
+        ++stored_;
+    }
+    // A 24- or 32-bit row as the file stores it.
+    void AddStored(const unsigned char* bytes, int bytesPerPixel) {
+        reducer_.AddBitmapRow(Y(), bytes, bytesPerPixel);
         ++stored_;
     }
     QImage Result() const { return reducer_.Result(); }
 
   private:
+    qint64 Y() const { return layout_.topDown ? stored_ : layout_.height - 1 - stored_; }
+
     const BitmapLayout& layout_;
     AreaReducer reducer_;
     qint64 stored_ = 0;
@@ -81,12 +87,14 @@ bool ReadUncompressed(QIODevice& file, const BitmapLayout& layout, RowSink& sink
         const qint64 rows = std::min(rowsPerStrip, layout.height - sink.Stored());
         if (!ReadFully(file, strip.data(), rows * stride)) return false;
         for (qint64 r = 0; r < rows; ++r) {
-            decode(ByteReader(strip.data() + r * stride, stride), layout.format, row.data(),
-                   int(layout.width));
-            // A 32-bit bitmap without an alpha mask is opaque, whatever its fourth byte holds.
-            if (layout.bits == 32) {
-                for (QRgb& p : row) p |= 0xff000000u;
+            const unsigned char* bytes = strip.data() + r * stride;
+            // 24 and 32 bits are summed as they lie (a 32-bit bitmap without an alpha mask is
+            // opaque, whatever its fourth byte holds); palette rows are looked up first.
+            if (layout.bits >= 24) {
+                sink.AddStored(bytes, layout.bits / 8);
+                continue;
             }
+            decode(ByteReader(bytes, stride), layout.format, row.data(), int(layout.width));
             sink.Add(row.data());
         }
     }
@@ -197,29 +205,29 @@ std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head) {
     return l;
 }
 
-std::optional<ImportedPicture> StreamBitmap(QIODevice& file, const BitmapLayout& layout,
-                                            QString* error) {
+bool IsRleBitmap(const QByteArray& head) {
+    const ByteReader v(head);
+    if (!v.Has(0, kFileHeaderSize + 20) || v.U8(0) != 'B' || v.U8(1) != 'M') return false;
+    // The 12-byte header of OS/2 1.x has no compression field; every later one has it here.
+    const std::uint32_t compression = v.U32(30);
+    return v.U32(14) >= 20 && (compression == kBitmapRle8 || compression == kBitmapRle4);
+}
+
+std::optional<QImage> StreamBitmap(QIODevice& file, const BitmapLayout& layout, QString* error) {
     if (layout.width > kMaxStreamedWidth || layout.height > kMaxStreamedPixels / layout.width) {
         return Refuse(error, QStringLiteral("%1x%2 is more pixels than a bitmap may have")
                                  .arg(layout.width)
                                  .arg(layout.height));
     }
     const QSize size(int(layout.width), int(layout.height));
-    // As PlaceImage does: only a picture larger than its fit is reduced.
-    const QSize fit = FittedSize(size);
-    const QSize target = size.width() > fit.width() || size.height() > fit.height() ? fit : size;
     if (!file.seek(layout.pixels)) return Refuse(error, QStringLiteral("the BMP file is cut off"));
-    RowSink sink(layout, target);
+    RowSink sink(layout, CanvasFit(size, size));
     const bool whole = layout.compression == kBitmapRgb ? ReadUncompressed(file, layout, sink)
                                                         : ReadRle(file, layout, sink);
     if (!whole) {
         return Refuse(error, QStringLiteral("the BMP file is cut off or cannot be read"));
     }
-    ImportedPicture picture;
-    picture.image = sink.Result();
-    picture.size = size;
-    picture.fitted = true;
-    return picture;
+    return sink.Result();
 }
 
 }  // namespace files
