@@ -1,7 +1,10 @@
 #include "files/bmpstream.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "files/bytereader.h"
@@ -27,6 +30,79 @@ bool ReadFully(QIODevice& file, unsigned char* into, qint64 length) {
     }
     return true;
 }
+
+// The strips of a stretch of the file, read on a second thread one strip ahead of the one in
+// use, so that copying the file in and summing its pixels overlap. Only the reading thread
+// touches the file until the reader is gone.
+class StripReader {
+  public:
+    StripReader(QIODevice& file, qint64 stripBytes, qint64 total)
+        : file_(file), stripBytes_(stripBytes), total_(total) {
+        for (Slot& slot : slots_) slot.bytes.resize(std::size_t(stripBytes));
+        worker_ = std::thread([this] { Read(); });
+    }
+    StripReader(const StripReader&) = delete;
+    StripReader& operator=(const StripReader&) = delete;
+    ~StripReader() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    // The next strip (stripBytes long, the last one what is left), or nullptr when the file
+    // ended first. The one handed out before is given back.
+    const unsigned char* Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (next_ > 0) {
+            slots_[(next_ - 1) % 2].full = false;
+            changed_.notify_all();
+        }
+        Slot& slot = slots_[next_ % 2];
+        changed_.wait(lock, [&] { return slot.full; });
+        ++next_;
+        return slot.whole ? slot.bytes.data() : nullptr;
+    }
+
+  private:
+    struct Slot {
+        std::vector<unsigned char> bytes;
+        bool full = false;   // read, and not yet given back
+        bool whole = false;  // the file held the strip whole
+    };
+
+    void Read() {
+        for (qint64 k = 0, at = 0; at < total_; ++k) {
+            Slot& slot = slots_[k % 2];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return !slot.full || stop_; });
+                if (stop_) return;
+            }
+            const qint64 length = std::min(stripBytes_, total_ - at);
+            const bool whole = ReadFully(file_, slot.bytes.data(), length);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                slot.whole = whole;
+                slot.full = true;
+            }
+            changed_.notify_all();
+            if (!whole) return;
+            at += length;
+        }
+    }
+
+    QIODevice& file_;
+    const qint64 stripBytes_, total_;
+    Slot slots_[2];
+    qint64 next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    std::thread worker_;  // last: it starts once everything it uses is there
+};
 
 // The bytes of an RLE stream one at a time, read a strip at a time.
 class ByteStream {
@@ -80,14 +156,15 @@ class RowSink {
 bool ReadUncompressed(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
     const qint64 stride = Stride(layout.width, layout.bits);
     const qint64 rowsPerStrip = std::max<qint64>(1, kStripBytes / stride);
-    std::vector<unsigned char> strip(std::size_t(stride * rowsPerStrip));
+    StripReader strips(file, stride * rowsPerStrip, stride * layout.height);
     std::vector<QRgb> row(static_cast<std::size_t>(layout.width));
     const RowDecoder decode = RowDecoderFor(layout.bits);
     while (sink.Stored() < layout.height) {
         const qint64 rows = std::min(rowsPerStrip, layout.height - sink.Stored());
-        if (!ReadFully(file, strip.data(), rows * stride)) return false;
+        const unsigned char* strip = strips.Next();
+        if (!strip) return false;
         for (qint64 r = 0; r < rows; ++r) {
-            const unsigned char* bytes = strip.data() + r * stride;
+            const unsigned char* bytes = strip + r * stride;
             // 24 and 32 bits are summed as they lie (a 32-bit bitmap without an alpha mask is
             // opaque, whatever its fourth byte holds); palette rows are looked up first.
             if (layout.bits >= 24) {

@@ -79,42 +79,49 @@ std::vector<SpanT> Spans(const FitAxis& a) {
     return spans;
 }
 
-// The sums of each channel of `count` pixels of `bytesPerPixel` (3 or 4) bytes: blue, green,
-// red. The bytes are summed in place, sixteen at a time in 16-bit lanes; 48 bytes hold a whole
-// number of pixels of either size, so lane j always holds channel j % bytesPerPixel.
-void SumBitmapPixels(const unsigned char* p, qint64 count, int bytesPerPixel,
-                     std::uint64_t* sums) {
-    const qint64 n = count * bytesPerPixel;
+// The sums of each channel of `count` pixels of kBytes (3 or 4) bytes: blue, green, red. The
+// bytes are summed in place, sixteen at a time in 16-bit lanes; 48 bytes hold a whole number of
+// pixels of either size, so lane j always holds channel j % kBytes.
+template <int kBytes>
+void SumBitmapPixels(const unsigned char* p, qint64 count, std::uint64_t* sums) {
+    // Local sums: the bytes may alias anything, so sums kept in memory would be reloaded after
+    // every byte.
+    std::uint64_t blue = 0, green = 0, red = 0;
     qint64 i = 0;
 #if defined(__SSE2__)
     constexpr qint64 kBlock = 48;
     constexpr qint64 kMaxBlocks = 256;  // 256 * 255 still fits a 16-bit lane
-    std::uint64_t lanes[kBlock] = {};
+    const qint64 blocks = count * kBytes / kBlock;
     const __m128i zero = _mm_setzero_si128();
-    while (n - i >= kBlock) {
-        const qint64 blocks = std::min((n - i) / kBlock, kMaxBlocks);
+    for (qint64 done = 0; done < blocks;) {
+        const qint64 end = std::min(blocks, done + kMaxBlocks);
         __m128i acc[6] = {zero, zero, zero, zero, zero, zero};
-        for (qint64 b = 0; b < blocks; ++b, i += kBlock) {
+        for (; done < end; ++done) {
+            const unsigned char* at = p + done * kBlock;
             for (int v = 0; v < 3; ++v) {
-                const __m128i x =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * v));
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * v));
                 acc[2 * v] = _mm_add_epi16(acc[2 * v], _mm_unpacklo_epi8(x, zero));
                 acc[2 * v + 1] = _mm_add_epi16(acc[2 * v + 1], _mm_unpackhi_epi8(x, zero));
             }
         }
-        std::uint16_t partial[kBlock];
-        for (int v = 0; v < 6; ++v)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(partial + 8 * v), acc[v]);
-        for (qint64 j = 0; j < kBlock; ++j) lanes[j] += partial[j];
+        alignas(16) std::uint16_t lanes[kBlock];
+        for (int v = 0; v < 6; ++v) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), acc[v]);
+        for (int j = 0; j < kBlock; j += kBytes) {
+            blue += lanes[j];
+            green += lanes[j + 1];
+            red += lanes[j + 2];
+        }
     }
-    for (qint64 j = 0; j < kBlock; ++j) {
-        if (j % bytesPerPixel < 3) sums[j % bytesPerPixel] += lanes[j];
-    }
+    i = blocks * kBlock / kBytes;
 #endif
-    for (; i < n; ++i) {
-        const qint64 channel = i % bytesPerPixel;
-        if (channel < 3) sums[channel] += p[i];
+    for (const unsigned char* q = p + i * kBytes; i < count; ++i, q += kBytes) {
+        blue += q[0];
+        green += q[1];
+        red += q[2];
     }
+    sums[0] += blue;
+    sums[1] += green;
+    sums[2] += red;
 }
 
 QRgb BitmapPixel(const unsigned char* p) {
@@ -193,8 +200,12 @@ void AreaReducer::AddBitmapRow(qint64 y, const unsigned char* bytes, int bytesPe
         Add(row, BitmapPixel(bytes + s.first * bytesPerPixel), s.firstWeight);
         if (s.last == s.first) continue;
         Sums middle = {};
-        SumBitmapPixels(bytes + (s.first + 1) * bytesPerPixel, s.last - s.first - 1, bytesPerPixel,
-                        middle.data());
+        const unsigned char* from = bytes + (s.first + 1) * bytesPerPixel;
+        if (bytesPerPixel == 3) {
+            SumBitmapPixels<3>(from, s.last - s.first - 1, middle.data());
+        } else {
+            SumBitmapPixels<4>(from, s.last - s.first - 1, middle.data());
+        }
         for (std::size_t c = 0; c < 3; ++c) row[c] += middle[c] * whole;
         row[3] += std::uint64_t(255) * std::uint64_t(s.last - s.first - 1) * whole;
         Add(row, BitmapPixel(bytes + s.last * bytesPerPixel), s.lastWeight);
