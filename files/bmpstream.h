@@ -41,7 +41,8 @@ constexpr qint64 kMaxStreamedPixels = 1'000'000'000;
 // The layout of the BMP file whose first bytes are `head` (kBitmapHeadSize or the whole file),
 // when StreamBitmap reads it: a Windows header of 40, 108 or 124 bytes, uncompressed with 1, 4,
 // 8, 24 or 32 bits (the last without an alpha channel), or RLE8 or RLE4. Any other kind (OS/2
-// headers, bit fields, 16 bits, alpha) gives std::nullopt: those are left to Qt's decoder.
+// headers, bit fields, 16 bits, alpha) gives std::nullopt: those are left to Qt's decoder, but
+// for RLE ones (IsRleBitmap), which are refused.
 std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head);
 
 // Whether the BMP file whose first bytes are `head` is compressed with RLE8 or RLE4, whatever
