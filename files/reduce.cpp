@@ -1,7 +1,6 @@
 #include "files/reduce.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 #include "editor/icoeditor.h"
@@ -130,12 +129,6 @@ QRgb BitmapPixel(const unsigned char* p) {
 
 }  // namespace
 
-QSize FittedSize(QSize picture) {
-    const double w = picture.width(), h = picture.height();
-    const double k = editor::kCanvasSize / std::max(w, h);
-    return {std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k)))};
-}
-
 GridFit CanvasFit(QSize picture, QSize image) {
     const qint64 longest = std::max(picture.width(), picture.height());
     return {CanvasAxis(picture.width(), longest, image.width()),
@@ -156,10 +149,7 @@ AreaReducer::AreaReducer(const GridFit& fit)
     sums_.resize(columns_.size() * rows_.size());
 }
 
-AreaReducer::AreaReducer(qint64 sourceWidth, qint64 sourceHeight, QSize target)
-    : AreaReducer(GridFit{MakeAxis(target.width(), sourceWidth, sourceWidth, target.width(), 0),
-                          MakeAxis(target.height(), sourceHeight, sourceHeight, target.height(),
-                                   0)}) {}
+AreaReducer::AreaReducer(QSize source, QSize target) : AreaReducer(WholeFit(source, target)) {}
 
 void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
     const std::uint64_t whole = std::uint64_t(fit_.x.step);

@@ -11,10 +11,6 @@
 // Fitting a picture onto the canvas, and the one resampling step that puts it there.
 namespace files {
 
-// The size a picture of that size takes on the canvas when fitted, rounded to whole pixels, at
-// least one each way.
-QSize FittedSize(QSize picture);
-
 // One side of a picture laid over a grid of cells, in whole units of length so that every edge
 // is exact: source pixel s covers [offset + s * step, offset + (s + 1) * step), cell t covers
 // [t * unit, (t + 1) * unit). The cells first..last are the ones the picture covers: those whose
@@ -58,7 +54,7 @@ class AreaReducer {
   public:
     explicit AreaReducer(const GridFit& fit);
     // The source's size over a whole target grid.
-    AreaReducer(qint64 sourceWidth, qint64 sourceHeight, QSize target);
+    AreaReducer(QSize source, QSize target);
 
     // Row y of the source. Each row is added once, in any order; a row never added counts as
     // transparent black.

@@ -310,7 +310,7 @@ TEST_F(StreamImportTest, RefusesWhatCannotBeStreamed) {
 TEST(AreaReducer, RowOrderDoesNotMatter) {
     const QImage picture = TestPicture(97, 61, 24);
     const QSize fit(32, 20);
-    files::AreaReducer backwards(97, 61, fit);
+    files::AreaReducer backwards(QSize(97, 61), fit);
     for (int y = 60; y >= 0; --y)
         backwards.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
     EXPECT_TRUE(files_test::SamePixels(backwards.Result(), files::ReduceImage(picture, fit)));
