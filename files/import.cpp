@@ -162,10 +162,10 @@ void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
         // One resampling step from the picture (or the JPEG decoded smaller) into the canvas;
         // a bitmap read in strips went through the same step as it was read. The result is the
         // canvas's size, transparent where the picture does not lie, and is painted unscaled.
-        const QImage fitted =
-            picture.fitted ? picture.image
-                           : Resample(TrueColour(picture.image),
-                                      CanvasFit(picture.size, picture.image.size()));
+        const QImage fitted = picture.fitted
+                                  ? picture.image
+                                  : Resample(TrueColour(picture.image),
+                                             CanvasFit(picture.size, picture.image.size()));
         canvas.PaintPicture(fitted, 0, 0, fitted.width(), fitted.height(), 0, 0, fitted.width(),
                             fitted.height(), editor::Surface::Resampling::Smooth);
     }

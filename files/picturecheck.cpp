@@ -7,7 +7,6 @@
 
 #include "files/bytereader.h"
 #include "files/kinds.h"
-#include "files/location.h"
 #include "files/refuse.h"
 
 namespace files {
@@ -331,7 +330,8 @@ std::optional<DeclaredSize> CheckIconDirectory(const QByteArray& bytes, QString*
     DeclaredSize largest;
     for (qint64 i = 0; i < count; ++i) {
         const qint64 at = kHeader + kEntry * i;
-        const qint64 width = v.U8(at) == 0 ? 256 : v.U8(at), height = v.U8(at + 1) == 0 ? 256 : v.U8(at + 1);
+        const qint64 width = v.U8(at) == 0 ? 256 : v.U8(at),
+                     height = v.U8(at + 1) == 0 ? 256 : v.U8(at + 1);
         const qint64 size = v.U32(at + 8), offset = v.U32(at + 12);
         if (offset < end || size == 0 || !v.Has(offset, size))
             return Refuse(error, "the icon file is cut off");

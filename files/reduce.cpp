@@ -104,7 +104,8 @@ void SumBitmapPixels(const unsigned char* p, qint64 count, std::uint64_t* sums) 
             }
         }
         alignas(16) std::uint16_t lanes[kBlock];
-        for (int v = 0; v < 6; ++v) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), acc[v]);
+        for (int v = 0; v < 6; ++v)
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), acc[v]);
         for (int j = 0; j < kBlock; j += kBytes) {
             blue += lanes[j];
             green += lanes[j + 1];

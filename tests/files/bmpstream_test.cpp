@@ -208,9 +208,9 @@ TEST_P(StreamTest, StreamedImportEqualsTheOrdinaryOne) {
     editor::IcoEditor ed;
     files::PlaceImage(ed, {.image = *streamed, .size = size, .fitted = true});
     EXPECT_TRUE(files_test::SamePixels(ed.picTarget.Image(), ordinary.picTarget.Image()));
-    EXPECT_TRUE(files_test::SamePixels(
-        *streamed, files::Resample(whole.convertToFormat(QImage::Format_RGB32),
-                                   files::CanvasFit(size, size))));
+    EXPECT_TRUE(files_test::SamePixels(*streamed,
+                                       files::Resample(whole.convertToFormat(QImage::Format_RGB32),
+                                                       files::CanvasFit(size, size))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

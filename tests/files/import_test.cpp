@@ -1084,9 +1084,10 @@ TEST_P(OrientationTest, JpegComesInUpright) {
     QImage stored(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            stored.setPixel(x, y, QuadrantColour("abcd"[(y < height / 2 ? 0 : 2) + (x >= width / 2)]));
-    const QString name =
-        Write(QStringLiteral("photo.jpg"), WithOrientation(Encoded(stored, "jpg", 95), row.orientation));
+            stored.setPixel(x, y,
+                            QuadrantColour("abcd"[(y < height / 2 ? 0 : 2) + (x >= width / 2)]));
+    const QString name = Write(QStringLiteral("photo.jpg"),
+                               WithOrientation(Encoded(stored, "jpg", 95), row.orientation));
     QString error;
     const std::optional<files::ImportedPicture> picture =
         files::DecodeImageFile(dir.path(), name, &error);
@@ -1097,8 +1098,9 @@ TEST_P(OrientationTest, JpegComesInUpright) {
 
     // Quadrant centres on the canvas, and a point of the band beside the picture.
     const std::array<QPoint, 4> at =
-        turned ? std::array<QPoint, 4>{QPoint(12, 8), QPoint(20, 8), QPoint(12, 24), QPoint(20, 24)}
-               : std::array<QPoint, 4>{QPoint(8, 12), QPoint(24, 12), QPoint(8, 20), QPoint(24, 20)};
+        turned
+            ? std::array<QPoint, 4>{QPoint(12, 8), QPoint(20, 8), QPoint(12, 24), QPoint(20, 24)}
+            : std::array<QPoint, 4>{QPoint(8, 12), QPoint(24, 12), QPoint(8, 20), QPoint(24, 20)};
     for (int i = 0; i < 4; ++i) {
         const QRgb want = QuadrantColour(row.upright[i]);
         const qint64 got = Pixel(at[std::size_t(i)].x(), at[std::size_t(i)].y());
@@ -1144,7 +1146,8 @@ TEST_P(ProfileTest, ColoursAreConvertedToSrgb) {
     const ProfileRow& row = GetParam();
     const QRgb stored = qRgb(40, 170, 70);
     const QColorSpace space(row.space);
-    const QByteArray jpeg = WithProfile(Encoded(Solid(32, 32, stored), "jpg", 100), space.iccProfile());
+    const QByteArray jpeg =
+        WithProfile(Encoded(Solid(32, 32, stored), "jpg", 100), space.iccProfile());
     const QRgb want = space.transformationToColorSpace(QColorSpace::SRgb).map(stored);
     if (row.space != QColorSpace::SRgb) {
         ASSERT_GT(std::abs(qRed(want) - qRed(stored)) + std::abs(qGreen(want) - qGreen(stored)) +
@@ -1255,7 +1258,8 @@ QByteArray WithFrame(QByteArray jpeg, int width, int height, bool progressive, q
         if (marker == 0xC0 || marker == 0xC2) {
             jpeg[at + 1] = char(progressive ? 0xC2 : 0xC0);
             const int components = quint8(jpeg[at + 9]);
-            for (int i = 0; i < components; ++i) jpeg[at + 11 + 3 * i] = char(i == 0 ? sampling : 0x11);
+            for (int i = 0; i < components; ++i)
+                jpeg[at + 11 + 3 * i] = char(i == 0 ? sampling : 0x11);
             return jpeg;
         }
         at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
@@ -1291,8 +1295,8 @@ TEST(PictureCheck, JpegCoefficientMemory) {
     for (const JpegMemoryRow& row : rows) {
         QString error;
         const auto declared = files::CheckWholePicture(
-            QStringLiteral("jpg"), WithFrame(small, row.width, row.height, row.progressive, row.sampling),
-            &error);
+            QStringLiteral("jpg"),
+            WithFrame(small, row.width, row.height, row.progressive, row.sampling), &error);
         ASSERT_TRUE(declared.has_value()) << row.name << ": " << error.toStdString();
         EXPECT_EQ(declared->decoderBytes, row.coefficientBytes) << row.name;
     }
@@ -1301,8 +1305,8 @@ TEST(PictureCheck, JpegCoefficientMemory) {
 // A file of a few hundred bytes that would make the decoder hold a gigabyte is refused before
 // it is decoded, under the pixel budget though it is.
 TEST_F(ImportTest, JpegNeedingMoreThanTheMemoryBudgetIsRefused) {
-    const QByteArray jpeg = WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), 12649, 12649,
-                                      true, 0x11);
+    const QByteArray jpeg =
+        WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), 12649, 12649, true, 0x11);
     ASSERT_LT(qint64(12649) * 12649, files::kPixelBudget);
     ASSERT_LT(jpeg.size(), 1024);
     QString error;
@@ -1351,7 +1355,8 @@ TEST_F(ImportTest, EveryKindInTheTableLoadsAndIsChecked) {
             << kind.extension << ": " << error.toStdString();
 
         EXPECT_TRUE(files::CheckWholePicture(extension, sample).has_value()) << kind.extension;
-        EXPECT_FALSE(files::CheckWholePicture(extension, sample.left(sample.size() / 2)).has_value())
+        EXPECT_FALSE(
+            files::CheckWholePicture(extension, sample.left(sample.size() / 2)).has_value())
             << kind.extension;
 
         for (const files::PictureKind& other : kinds) {
