@@ -173,7 +173,7 @@ class StreamTest : public ::testing::TestWithParam<StreamRow> {
         file.write(bytes);
         return path;
     }
-    std::optional<files::ImportedPicture> Stream(const QString& path, QString* error = nullptr) {
+    std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         const std::optional<files::BitmapLayout> layout =
@@ -202,19 +202,15 @@ TEST_P(StreamTest, StreamedImportEqualsTheOrdinaryOne) {
     files::PlaceImage(ordinary, {false, whole, whole.size()});
 
     QString error;
-    const std::optional<files::ImportedPicture> streamed = Stream(path, &error);
+    const std::optional<QImage> streamed = Stream(path, &error);
     ASSERT_TRUE(streamed.has_value()) << error.toStdString();
-    EXPECT_TRUE(streamed->fitted);
-    EXPECT_EQ(streamed->size, QSize(row.width, row.height));
+    const QSize size(row.width, row.height);
     editor::IcoEditor ed;
-    files::PlaceImage(ed, *streamed);
+    files::PlaceImage(ed, {.image = *streamed, .size = size, .fitted = true});
     EXPECT_TRUE(files_test::SamePixels(ed.picTarget.Image(), ordinary.picTarget.Image()));
-
-    const QSize fit = files::FittedSize(whole.size());
-    if (row.width > fit.width() || row.height > fit.height()) {
-        EXPECT_TRUE(files_test::SamePixels(
-            streamed->image, files::ReduceImage(whole.convertToFormat(QImage::Format_RGB32), fit)));
-    }
+    EXPECT_TRUE(files_test::SamePixels(*streamed,
+                                       files::Resample(whole.convertToFormat(QImage::Format_RGB32),
+                                                       files::CanvasFit(size, size))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,7 +269,7 @@ TEST_F(StreamImportTest, BitmapBeyondTheAllocationLimitIsStreamed) {
     QImageReader::setAllocationLimit(limit);
     ASSERT_TRUE(small.has_value()) << error.toStdString();
     EXPECT_TRUE(small->fitted);
-    EXPECT_EQ(small->image.size(), QSize(32, 24));
+    EXPECT_EQ(small->image.size(), QSize(32, 32));
 }
 
 // What a streamed bitmap may not be: cut off, too many pixels, a file over the streaming cap.
@@ -314,7 +310,7 @@ TEST_F(StreamImportTest, RefusesWhatCannotBeStreamed) {
 TEST(AreaReducer, RowOrderDoesNotMatter) {
     const QImage picture = TestPicture(97, 61, 24);
     const QSize fit(32, 20);
-    files::AreaReducer backwards(97, 61, fit);
+    files::AreaReducer backwards(QSize(97, 61), fit);
     for (int y = 60; y >= 0; --y)
         backwards.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
     EXPECT_TRUE(files_test::SamePixels(backwards.Result(), files::ReduceImage(picture, fit)));
