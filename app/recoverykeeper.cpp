@@ -11,7 +11,6 @@ namespace app {
 
 RecoveryKeeper::RecoveryKeeper(files::Document& doc, const QString& folder)
     : doc_(doc), folder_(folder), copy_(files::RecoveryCopy::New(folder)) {
-    copyPath_ = copy_.FilePath();
     timer_.setSingleShot(true);
     timer_.setInterval(kDelayMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -100,8 +99,12 @@ void RecoveryKeeper::Do(const Job& job) {
         return;
     }
     QString why;
-    if (!copy_.Write(job.canvas, job.key, job.TgtPath, job.TgtFile, &why))
+    if (copy_.Write(job.canvas, job.key, job.TgtPath, job.TgtFile, &why)) {
+        lastFailure_.clear();
+    } else if (why != lastFailure_) {  // once, not at every change while the disk stays full
         qWarning("tsubu: the recovery copy was not written: %s", qUtf8Printable(why));
+        lastFailure_ = why;
+    }
 }
 
 void RecoveryKeeper::Update() {
@@ -159,7 +162,6 @@ void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
         // The copy already holds this drawing; it is this editor's from now on.
         WaitIdle();
         copy_ = std::move(copy);
-        copyPath_ = copy_.FilePath();
         kept_ = true;
         keptKey_ = doc_.ed.picTarget.Pixels().cacheKey();
         keptPath_ = doc_.TgtPath;

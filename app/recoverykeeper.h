@@ -55,9 +55,6 @@ class RecoveryKeeper : public QObject {
     // Told when a change of a modified drawing is noticed.
     std::function<void()> Changed;
 
-    // The file this editor keeps its copy in (it exists only while there is one).
-    QString CopyPath() const { return copyPath_; }
-
   private:
     struct Job {
         bool write = false;  // false: remove the copy
@@ -85,7 +82,7 @@ class RecoveryKeeper : public QObject {
 
     // The writer. copy_ belongs to it while it runs; this thread touches it only when idle.
     files::RecoveryCopy copy_;
-    QString copyPath_;
+    QString lastFailure_;  // the writer's last reason for a failed write, told once
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::optional<Job> job_;
