@@ -259,7 +259,11 @@ TEST_F(RecoveryStoreTest, StaleCopiesAreClaimedNewestFirstAndRunningEditorsKeepT
     RecoveryCopy running = RecoveryCopy::New(Folder());  // an editor at work right now
     ASSERT_TRUE(running.Write(Canvas(4), kKey, "", ""));
     SetTime(running.FilePath(), now);
-    SetTime(running.LockPath(), now.addDays(-3));  // an editor may run for days
+    // One that has run for days, where the file system keeps no native locks: only its lock
+    // file says that it runs.
+    const QString days = LeftBehind(Canvas(5), "days.ico", now);
+    WriteBytes(days + ".lock", ReadBytes(running.LockPath()));
+    SetTime(days + ".lock", now.addDays(-3));
 
     std::vector<RecoveryCopy> claimed = ClaimStaleCopies(Folder());
     EXPECT_EQ(Paths(claimed), QStringList({newest, middle, old}));
