@@ -58,8 +58,8 @@ void RecoveryKeeper::Look() {
 RecoveryKeeper::Job RecoveryKeeper::Current() const {
     if (!doc_.Modified) return Job{};
     // The image is shared, not copied: the next drawing on the canvas copies it first.
-    return Job{true, doc_.ed.picTarget.Image(), editor::ToQRgb(doc_.ed.TransColor),
-               doc_.TgtPath, doc_.TgtFile};
+    return Job{true, doc_.ed.picTarget.Image(), editor::ToQRgb(doc_.ed.TransColor), doc_.TgtPath,
+               doc_.TgtFile};
 }
 
 // A job not yet begun is replaced: only the newest drawing matters.

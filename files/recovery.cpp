@@ -192,8 +192,7 @@ bool RecoveryCopy::Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPa
     if (!QFileInfo::exists(folder_)) {
         if (!QDir().mkpath(folder_))
             return Fail(error, QStringLiteral("%1: cannot make the folder").arg(folder_));
-        QFile::setPermissions(folder_,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     if (!Lock()) return Fail(error, QStringLiteral("%1: cannot take the lock").arg(LockPath()));
     QSaveFile file(FilePath());
@@ -207,7 +206,8 @@ bool RecoveryCopy::Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPa
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed();
     if (!WriteAll(file, bytes) || !file.flush() || file.error() != QFileDevice::NoError)
         return failed();
-    if (!file.commit()) return Fail(error, QStringLiteral("%1: %2").arg(FilePath(), file.errorString()));
+    if (!file.commit())
+        return Fail(error, QStringLiteral("%1: %2").arg(FilePath(), file.errorString()));
     return true;
 }
 
@@ -253,8 +253,8 @@ std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder) {
     if (!dir.exists()) return {};
     // Every stem with a file of ours, and the time its copy was written if it has one.
     std::map<QString, std::optional<QDateTime>> stems;
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*") + kCopySuffix + u'*'},
-                                                    QDir::Files | QDir::Hidden);
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("*") + kCopySuffix + u'*'}, QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         const qsizetype suffix = name.indexOf(kCopySuffix);
@@ -278,9 +278,8 @@ std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder) {
         claimed.push_back({std::move(copy), *written});
     }
     // Newest first; the map gave them in name order, which settles equal times.
-    std::stable_sort(claimed.begin(), claimed.end(), [](const Claimed& a, const Claimed& b) {
-        return a.written > b.written;
-    });
+    std::stable_sort(claimed.begin(), claimed.end(),
+                     [](const Claimed& a, const Claimed& b) { return a.written > b.written; });
     std::vector<RecoveryCopy> copies;
     for (Claimed& c : claimed) copies.push_back(std::move(c.copy));
     return copies;

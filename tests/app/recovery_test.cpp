@@ -1,5 +1,7 @@
 // The window's recovery copy: kept while the drawing has unsaved changes, removed by a close,
 // kept by the end of the session, offered back at the next start.
+#include "files/recovery.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 
 #include "app/recoverykeeper.h"
 #include "editor/undo.h"
-#include "files/recovery.h"
 #include "settings/ini.h"
 #include "window_fixture.h"
 
@@ -136,7 +137,8 @@ TEST_F(RecoveryTest, ACopyFollowsTheModifiedDrawingAndASaveRemovesIt) {
     ui.files = {dir.filePath(QStringLiteral("saved"))};
     w->mnuPopSave->trigger();
     ASSERT_FALSE(w->Modified);
-    EXPECT_TRUE(RunUntil([&] { return AllFiles().isEmpty(); })) << AllFiles().join(' ').toStdString();
+    EXPECT_TRUE(RunUntil([&] { return AllFiles().isEmpty(); }))
+        << AllFiles().join(' ').toStdString();
     Stroke({{20, 20}});
     ASSERT_TRUE(RunUntil([&] { return CopyShowsCanvas(); }));
     EXPECT_EQ(TheCopy()->TgtPath, dir.path());
@@ -234,7 +236,8 @@ TEST_F(RecoveryTest, NoAtStartUpDeletesTheCopy) {
 
 TEST_F(RecoveryTest, SeveralCopiesAreOfferedNewestFirstOneQuestionAtATime) {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString oldest = LeftBehind(Drawing(qRgb(0, 0, 255)), "/p", "oldest.ico", now.addDays(-2));
+    const QString oldest =
+        LeftBehind(Drawing(qRgb(0, 0, 255)), "/p", "oldest.ico", now.addDays(-2));
     LeftBehind(Drawing(qRgb(0, 255, 0)), "/p", "newest.ico", now.addSecs(-5));
     LeftBehind(Drawing(qRgb(255, 0, 0)), "/p", "middle.ico", now.addDays(-1));
     ui.answers = {false, true};  // not the newest; the next one

@@ -29,8 +29,8 @@ QImage Canvas(int seed = 0) {
     QImage image(32, 32, QImage::Format_RGB32);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
-            image.setPixel(x, y, (x + y + seed) % 7 == 0 ? kKey
-                                                         : qRgb(x * 8, y * 8, (seed * 40) % 256));
+            image.setPixel(x, y,
+                           (x + y + seed) % 7 == 0 ? kKey : qRgb(x * 8, y * 8, (seed * 40) % 256));
         }
     }
     return image;
@@ -88,10 +88,10 @@ TEST(RecoveryFormat, RefusesEveryDamagedCopy) {
     ASSERT_TRUE(DecodeRecovery(good));
     const QByteArray icon = EncodeIcon(Canvas(), kKey);
     // A 16x16 icon, well formed, where the canvas must be 32x32.
-    const QByteArray smallIcon = files_test::IconFile(
-        {files_test::BitmapEntry(files_test::Solid(16, 16, qRgb(1, 2, 3)))});
-    const QByteArray head = "tsubu recovery 1\n" + Field("folder", "/d") + "\n" +
-                            Field("file", "f.ico") + "\n";
+    const QByteArray smallIcon =
+        files_test::IconFile({files_test::BitmapEntry(files_test::Solid(16, 16, qRgb(1, 2, 3)))});
+    const QByteArray head =
+        "tsubu recovery 1\n" + Field("folder", "/d") + "\n" + Field("file", "f.ico") + "\n";
     struct Case {
         const char* what;
         QByteArray bytes;
