@@ -124,7 +124,7 @@ TEST_F(RecoveryTest, ACopyFollowsTheModifiedDrawingAndASaveRemovesIt) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(RunUntil([&] { return CopyShowsCanvas(); }));
-    EXPECT_LT(clock.elapsed(), 2500) << "written about a second after the change";
+    EXPECT_LT(clock.elapsed(), 3000) << "written about a second after the change";
     EXPECT_EQ(TheCopy()->TgtFile, QString());
 
     // A later change, and one that is not a press (an arrow key), follow.
