@@ -24,8 +24,8 @@ class QLockFile;
 //   "folder <n>\n" <n bytes> "\n"     TgtPath, UTF-8 (n = 0 without one)
 //   "file <n>\n" <n bytes> "\n"       TgtFile, UTF-8 (n = 0 without a document)
 //   "icon <n>\n" <n bytes>            the canvas as Save writes it (EncodeIcon), up to the end
-// n is decimal. Anything else (another first line, a wrong length, bytes after the icon, an icon
-// that is not 32x32) makes the copy unreadable.
+// n is decimal, at most 9 digits. Anything else (another first line, a wrong length, bytes after
+// the icon, an icon that is not 32x32) makes the copy unreadable.
 //
 // A copy is stale when no running editor holds its lock: its editor is gone. The next editor that
 // starts claims the stale copies (takes their locks, so no other editor offers them meanwhile)
