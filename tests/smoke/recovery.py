@@ -25,6 +25,9 @@ editor = os.path.join(work, "tsubu")
 shutil.copy(binary, editor)
 env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
            XDG_STATE_HOME=os.path.join(work, "state"), QT_QPA_PLATFORM="xcb")
+# In the sanitizer build a SIGSEGV from outside must end the editor as it ends any other one,
+# not be taken for a fault of its own.
+env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "handle_segv=0"]))
 failures = []
 passed = 0
 running = []
@@ -82,12 +85,20 @@ class Editor:
             time.sleep(0.05)
 
     def answer(self, key):
-        """Answers the message box the editor shows with key; False when none shows."""
+        """Answers the message box the editor shows with key; False when none shows. A box
+        that has only just appeared may not take keys yet: the key is sent again until the box
+        goes."""
         box = self.wait_for(main=False)
         if box is None:
             return False
-        xdotool("windowfocus", "--sync", box, check=False)
-        xdotool("key", "--clearmodifiers", key)
+        for _ in range(5):
+            xdotool("windowfocus", "--sync", box, check=False)
+            xdotool("key", "--clearmodifiers", key)
+            deadline = time.time() + 3
+            while time.time() < deadline:
+                if box not in [wid for wid, _ in self.windows()]:
+                    return True
+                time.sleep(0.1)
         return True
 
     def signal(self, sig):
