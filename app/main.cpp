@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "files/location.h"
+#include "files/recovery.h"
 #include "mainwindow.h"
 #include "resources/pictures.h"
+#include "sessionend.h"
 #include "shell/qtui.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 
     app::FrmMain w;
+    // Unsaved drawings outlive a crash, a kill and the end of the session.
+    w.KeepRecoveryCopies(files::RecoveryFolder());
+    app::EndWithTheSession(w);
     QStringList args;
     for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
     w.Form_Load(files::CommandLinePath(args, QDir::currentPath()));

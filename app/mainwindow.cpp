@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDrag>
@@ -177,6 +178,8 @@ void FrmMain::Form_Load(const QString& commandLine) {
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
+    // A drawing left by an editor that ended without closing; the command line's picture after.
+    if (recovery_) recovery_->OfferStaleCopies(ui, this);
     if (!commandLine.isEmpty()) files::LoadDocument(doc_, commandLine, true, fileEnv_);
     editor::DrawGrid(ed);
     ed.ToolNo = 1;
@@ -186,7 +189,42 @@ void FrmMain::Form_Load(const QString& commandLine) {
 
 bool FrmMain::Form_Unload() {
     settings::SaveFormPos(*this, QStringLiteral("Main"));
-    return files::AskSaveChanges(doc_, fileEnv_);
+    // Nobody answers while the session ends, and an answer given before the logout stands.
+    if (!sessionEnding_ && !answeredForLogout_ && !files::AskSaveChanges(doc_, fileEnv_))
+        return false;
+    // A close leaves nothing to recover, whatever was answered; the end of the session keeps an
+    // unsaved drawing for the next start.
+    if (recovery_) recovery_->Finish(sessionEnding_ && !answeredForLogout_);
+    return true;
+}
+
+void FrmMain::KeepRecoveryCopies(const QString& folder) {
+    recovery_ = std::make_unique<RecoveryKeeper>(doc_, folder);
+    recovery_->Changed = [this] { answeredForLogout_ = false; };
+}
+
+void FrmMain::EndSession() {
+    if (sessionEnding_) return;
+    sessionEnding_ = true;
+    // First, before anything else can fail.
+    if (recovery_) recovery_->Finish(!answeredForLogout_);
+    close();  // inside the close question already, this returns at once and the question ends
+    // Ends the loops running now (a dialog's too, which then returns unanswered) and any that
+    // starts later, such as main()'s when this comes during the start-up question.
+    QCoreApplication::exit(0);
+    connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock,
+            this, [] { QCoreApplication::exit(0); });
+}
+
+bool FrmMain::CommitData(bool mayAsk) {
+    bool goOn = true;
+    if (mayAsk && !sessionEnding_) {
+        goOn = files::AskSaveChanges(doc_, fileEnv_);
+        answeredForLogout_ = goOn;
+    }
+    if (recovery_) recovery_->Update();
+    settings::SaveFormPos(*this, QStringLiteral("Main"));
+    return goOn;
 }
 
 void FrmMain::closeEvent(QCloseEvent* e) {

@@ -13,6 +13,7 @@
 #include "files/document.h"
 #include "imagebutton.h"
 #include "palette.h"
+#include "recoverykeeper.h"
 #include "shell/comdlg.h"
 #include "shell/dragform.h"
 #include "shell/ui.h"
@@ -37,6 +38,20 @@ class FrmMain : public QWidget {
 
     // Start-up, before the window is shown; commandLine is the path to open, or empty.
     void Form_Load(const QString& commandLine);
+
+    // Keeps a recovery copy of an unsaved drawing in folder (files/recovery.h), and makes
+    // Form_Load offer the copies that editors which are gone left there. Call before Form_Load;
+    // without it nothing is kept.
+    void KeepRecoveryCopies(const QString& folder);
+    // The end of the session: the window closes as at Esc but without the question (the
+    // recovery copy brought up to date first, the placement stored), and every event loop ends
+    // with status 0, also one that starts later.
+    void EndSession();
+    // Before the session manager logs out: when it lets us (mayAsk), the close question as at
+    // Esc, whose answer then stands for the close that follows; the recovery copy brought up to
+    // date and the placement stored either way. False when the logout should be cancelled: the
+    // save chosen at the question failed.
+    bool CommitData(bool mayAsk);
 
   private:
     // The document and the window's own state.
@@ -116,6 +131,10 @@ class FrmMain : public QWidget {
     shell::ComDlg comdlg;  // the file dialogs and the last path they returned
     // What the file commands ask through; built once, since none of it changes.
     files::DocumentEnv fileEnv_{.ui = ui, .comdlg = comdlg, .window = this};
+
+    std::unique_ptr<RecoveryKeeper> recovery_;  // none unless KeepRecoveryCopies was called
+    bool sessionEnding_ = false;                // EndSession ran
+    bool answeredForLogout_ = false;            // CommitData asked; no change since
 
     shell::WindowDrag windowDrag_{this};  // dragging the title strip or the bare window
     void BuildControls();

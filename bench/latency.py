@@ -167,7 +167,8 @@ class Program:
     def __init__(self, harness, argv, cwd):
         screen = harness.screen
         screen.discard_events()
-        self.process = subprocess.Popen(argv, cwd=cwd, env=dict(os.environ, HOME=cwd),
+        self.process = subprocess.Popen(argv, cwd=cwd, env=dict(os.environ, HOME=cwd,
+                                                 XDG_STATE_HOME=os.path.join(cwd, "state")),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = clock_ms() + 30000

@@ -157,6 +157,7 @@ TEST(CommandLine, EveryArgumentIsPartOfThePicturesName) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("TSUBU_PROBE_INI", dir.filePath("tsubu.ini"));
+        env.insert("XDG_STATE_HOME", dir.filePath("state"));
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral(TSUBU_MAIN_PROBE), c.args);
         ASSERT_TRUE(probe.waitForFinished(30000));

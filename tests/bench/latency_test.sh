@@ -18,7 +18,7 @@ start_xvfb "$work/xvfb.log"
 
 samples=3
 failed=0
-if ! HOME=$work timeout 120 python3 "$timer" --samples $samples --warmup 1 \
+if ! HOME=$work XDG_STATE_HOME=$work/state timeout 120 python3 "$timer" --samples $samples --warmup 1 \
   --json "$work/latency.json" "$binary" "$floor" >"$work/out.txt" 2>&1; then
   echo "FAIL: the timer failed on the editor"; cat "$work/out.txt"; failed=$((failed + 1))
 else
@@ -41,7 +41,7 @@ if problems:
 PY
 fi
 
-if HOME=$work timeout 120 python3 "$timer" --samples 1 --warmup 0 --timeout 300 \
+if HOME=$work XDG_STATE_HOME=$work/state timeout 120 python3 "$timer" --samples 1 --warmup 0 --timeout 300 \
   --json "$work/none.json" "$floor" "$floor" >"$work/none.txt" 2>&1 ||
   ! grep -q "no drawing changed" "$work/none.txt"; then
   echo "FAIL: a program that does not draw the actions' results did not fail the timer"

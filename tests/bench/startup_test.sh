@@ -18,7 +18,7 @@ start_xvfb "$work/xvfb.log"
 # A private copy, so that the settings file it writes beside itself stays in the temp folder.
 cp "$binary" "$work/tsubu"
 failed=0
-if ! HOME=$work timeout 60 python3 "$timer" --runs 1 --warmup 0 --quiet 300 --idle 0.2 \
+if ! HOME=$work XDG_STATE_HOME=$work/state timeout 60 python3 "$timer" --runs 1 --warmup 0 --quiet 300 --idle 0.2 \
   --json "$work/startup.json" "tsubu=$work/tsubu" >"$work/out.txt" 2>&1; then
   echo "FAIL: the timer failed on the editor"; cat "$work/out.txt"; failed=$((failed + 1))
 else

@@ -87,4 +87,5 @@ def main():
     print(f"{what} {width}x{height} as expected")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -19,7 +19,7 @@ start_xvfb "$work/xvfb.log"
 
 # A private copy, so that the settings file it writes beside itself stays in the temp folder.
 cp "$binary" "$work/tsubu"
-HOME=$work XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$work/tsubu" &
+HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb "$work/tsubu" &
 app_pid=$!
 
 win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)

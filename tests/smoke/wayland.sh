@@ -62,7 +62,7 @@ export WAYLAND_DISPLAY=$socket
 # WAYLAND_DEBUG's log of the requests shows.
 cp "$binary" "$work/editor"
 env -u DISPLAY -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DEBUG=client HOME="$work" \
-  XDG_CONFIG_HOME="$work/config" "$work/editor" >"$work/app.log" 2>&1 &
+  XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" "$work/editor" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 # Wait for the first picture the editor hands the compositor, then until two screenshots in a row

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRgb>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLockFile;
+
+// Recovery copies: what keeps an unsaved drawing when the editor ends without a close (killed,
+// crashed, or ended with the session).
+//
+// While its drawing has unsaved changes, each running editor keeps one copy of it in the user's
+// state folder (RecoveryFolder), as files that share a stem:
+//   <stem>.recovery        the copy, replaced whole at every write (QSaveFile);
+//   <stem>.recovery.lock   a QLockFile, held by the editor that keeps the copy as long as it runs.
+// Any other "<stem>.recovery.*" is a temporary file of a write that never finished.
+//
+// The copy is one file, so that the picture and its document name can never disagree:
+//   "tsubu recovery 1\n"              what it is, and the version of this layout
+//   "folder <n>\n" <n bytes> "\n"     TgtPath, UTF-8 (n = 0 without one)
+//   "file <n>\n" <n bytes> "\n"       TgtFile, UTF-8 (n = 0 without a document)
+//   "icon <n>\n" <n bytes>            the canvas as Save writes it (EncodeIcon), up to the end
+// n is decimal, at most 9 digits. Anything else (another first line, a wrong length, bytes after
+// the icon, an icon that is not 32x32) makes the copy unreadable.
+//
+// A copy is stale when no running editor holds its lock: its editor is gone. The next editor that
+// starts claims the stale copies (takes their locks, so no other editor offers them meanwhile)
+// and offers them back.
+namespace files {
+
+// $XDG_STATE_HOME/tsubu, or ~/.local/state/tsubu when that is not set (or not absolute).
+QString RecoveryFolder();
+
+// What a copy holds.
+struct RecoveredDrawing {
+    QString TgtPath;
+    QString TgtFile;
+    // 32x32 Format_ARGB32; the key colour's pixels have alpha 0, every other pixel alpha 255.
+    QImage canvas;
+};
+
+// The bytes of a copy of canvas (32x32), whose key-colour pixels are transparent as in a saved
+// icon. Empty for a canvas that is not 32x32.
+QByteArray EncodeRecovery(const QImage& canvas, QRgb keyRgb, const QString& TgtPath,
+                          const QString& TgtFile);
+// The drawing in a copy's bytes; std::nullopt and a short English reason for anything else.
+std::optional<RecoveredDrawing> DecodeRecovery(const QByteArray& bytes, QString* error = nullptr);
+
+// One copy: its file and, once taken, its lock. Moved, never copied.
+class RecoveryCopy {
+  public:
+    // A copy of this editor's own in folder, under a stem no other copy has. Nothing is
+    // touched until the first Write.
+    static RecoveryCopy New(const QString& folder);
+
+    RecoveryCopy(RecoveryCopy&&) noexcept;
+    RecoveryCopy& operator=(RecoveryCopy&&) noexcept;
+    // Lets go of the lock and leaves the copy: the next start offers it.
+    ~RecoveryCopy();
+
+    QString FilePath() const;
+    QString LockPath() const;
+    bool Locked() const;
+
+    // Replaces the copy by this drawing, completely or not at all: the folder is made (private
+    // to the user) and the lock taken at the first write. Every write is checked, so a full disk
+    // is a failure, never a short copy; on failure the last complete copy stays and, when asked,
+    // the reason goes to *error.
+    bool Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPath, const QString& TgtFile,
+               QString* error = nullptr);
+    std::optional<RecoveredDrawing> Read(QString* error = nullptr) const;
+    // Deletes the copy (and any unfinished write of it), then lets go of the lock.
+    void Discard();
+    // Lets go of the lock and leaves the copy, as the destructor does.
+    void Release();
+
+  private:
+    friend std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder);
+    RecoveryCopy(QString folder, QString stem);
+    bool Lock();
+    void RemoveUnfinishedWrites();
+
+    QString folder_;
+    QString stem_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+// The stale copies in folder, newest first, each with its lock now held by the caller. Copies of
+// running editors are left alone. Leftovers of editors that are gone without a copy (a lock, an
+// unfinished write) are removed. A missing folder has none.
+std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder);
+
+}  // namespace files
