@@ -946,8 +946,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
                                            ThinRow{1, 64}, ThinRow{1000, 10}, ThinRow{10, 1000},
                                            ThinRow{4, 200}, ThinRow{2, 66}),
                          [](const auto& row) {
-                             return "w" + std::to_string(row.param.width) + "x" +
-                                    std::to_string(row.param.height);
+                             // Appended piece by piece: GCC 12 at -O3 takes "w" + std::string for
+                             // an overlapping copy and warns (-Wrestrict), wrongly.
+                             std::string name = "w";
+                             name += std::to_string(row.param.width);
+                             name += 'x';
+                             name += std::to_string(row.param.height);
+                             return name;
                          });
 
 // ---- The completeness check on its own -----------------------------------------------------
