@@ -43,13 +43,13 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, check, timeout=20.0, step=0.1):
+def wait_for(what, check, timeout=20.0, step=0.1, app_may_end=False):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = check()
         if value:
             return value
-        if "app" in procs and procs["app"].poll() is not None and what != "the editor to end":
+        if not app_may_end and "app" in procs and procs["app"].poll() is not None:
             fail(f"the editor ended (status {procs['app'].returncode}) waiting for {what}")
         time.sleep(step)
     fail(f"timed out waiting for {what}")
@@ -273,7 +273,8 @@ def main():
     box = settled_rect(env, box_id)
     no = find_no_button(settled_shot(env, vnc)[2], box)
     vnc.click(*no)
-    wait_for("the editor to end", lambda: procs["app"].poll() is not None, timeout=10)
+    wait_for("the editor to end", lambda: procs["app"].poll() is not None, timeout=10,
+             app_may_end=True)
     if procs["app"].returncode != 0:
         fail(f"the editor ended with status {procs['app'].returncode}")
     saved = [n for n in os.listdir(WORK) if n.lower().endswith(".ico")]
