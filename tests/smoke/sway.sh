@@ -24,6 +24,7 @@ fi
 
 run=()
 if [ "$(id -u)" -eq 0 ]; then
+  export PATH=$PATH:/usr/sbin:/sbin  # useradd and runuser
   user=tsubu-test
   if ! id "$user" >/dev/null 2>&1; then
     useradd --system --user-group --no-create-home --home-dir /nonexistent \
