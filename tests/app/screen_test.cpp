@@ -100,8 +100,9 @@ class ScreenTest : public WindowTest {
         return found;
     }
 
+    // Not "(" + std::string: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
     static std::string At(int x, int y) {
-        return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        return QStringLiteral("(%1,%2)").arg(x).arg(y).toStdString();
     }
     static std::string Hex(ColorValue c) {
         char text[16];

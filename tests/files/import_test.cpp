@@ -864,9 +864,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BmpLayoutTest,
                          ::testing::Combine(::testing::Values(1, 4, 8, 24, 32),
                                             ::testing::Values(40, 108, 124), ::testing::Bool()),
                          [](const auto& row) {
-                             return "bits" + std::to_string(std::get<0>(row.param)) + "_header" +
-                                    std::to_string(std::get<1>(row.param)) +
-                                    (std::get<2>(row.param) ? "_top_down" : "_bottom_up");
+                             // Appended piece by piece, as the names of the thin pictures below.
+                             std::string name = "bits";
+                             name += std::to_string(std::get<0>(row.param));
+                             name += "_header";
+                             name += std::to_string(std::get<1>(row.param));
+                             name += std::get<2>(row.param) ? "_top_down" : "_bottom_up";
+                             return name;
                          });
 
 // ---- Files that decoders read although they are not quite by the book -----------------------
