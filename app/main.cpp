@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication qapp(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("tsubu"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tsubu"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TSUBU_APP_ID));
     // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
     shell::LoadQtTranslations();
 

@@ -100,8 +100,9 @@ class ScreenTest : public WindowTest {
         return found;
     }
 
+    // Not "(" + std::string: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
     static std::string At(int x, int y) {
-        return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        return QStringLiteral("(%1,%2)").arg(x).arg(y).toStdString();
     }
     static std::string Hex(ColorValue c) {
         char text[16];
@@ -259,15 +260,17 @@ std::vector<Scenario> Scenarios() {
                                                             {"ShiftDownByKey", Qt::Key_Down},
                                                             {"ShiftRightByKey", Qt::Key_Right},
                                                             {"ShiftLeftByKey", Qt::Key_Left}};
+    // Captured by copy under a new name: clang before 16 cannot capture a structured binding.
     for (const auto& [name, key] : keys)
-        all.push_back({name, {draw, {"shift", [key](ScreenTest& t) { t.TypeKey(key); }}}});
+        all.push_back({name, {draw, {"shift", [k = key](ScreenTest& t) { t.TypeKey(k); }}}});
     const std::vector<std::pair<const char*, QPointF>> drops{{"ShiftUpByCanvasDrag", {16, 4}},
                                                              {"ShiftDownByCanvasDrag", {16, 28}},
                                                              {"ShiftRightByCanvasDrag", {28, 16}},
                                                              {"ShiftLeftByCanvasDrag", {4, 16}}};
     for (const auto& [name, to] : drops)
-        all.push_back(
-            {name, {draw, {"drag", [to](ScreenTest& t) { t.CanvasDrag(QPointF(16, 16), to); }}}});
+        all.push_back({name, {draw, {"drag", [at = to](ScreenTest& t) {
+                                         t.CanvasDrag(QPointF(16, 16), at);
+                                     }}}});
     all.push_back({"Enlarge", {draw, {"enlarge", [](ScreenTest& t) {
                                           ScreenTest::Click(t.Window().imgBig);
                                       }}}});

@@ -868,9 +868,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BmpLayoutTest,
                          ::testing::Combine(::testing::Values(1, 4, 8, 24, 32),
                                             ::testing::Values(40, 108, 124), ::testing::Bool()),
                          [](const auto& row) {
-                             return "bits" + std::to_string(std::get<0>(row.param)) + "_header" +
-                                    std::to_string(std::get<1>(row.param)) +
-                                    (std::get<2>(row.param) ? "_top_down" : "_bottom_up");
+                             // Appended piece by piece, as the names of the thin pictures below.
+                             std::string name = "bits";
+                             name += std::to_string(std::get<0>(row.param));
+                             name += "_header";
+                             name += std::to_string(std::get<1>(row.param));
+                             name += std::get<2>(row.param) ? "_top_down" : "_bottom_up";
+                             return name;
                          });
 
 // ---- Files that decoders read although they are not quite by the book -----------------------
@@ -950,8 +954,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
                                            ThinRow{1, 64}, ThinRow{1000, 10}, ThinRow{10, 1000},
                                            ThinRow{4, 200}, ThinRow{2, 66}),
                          [](const auto& row) {
-                             return "w" + std::to_string(row.param.width) + "x" +
-                                    std::to_string(row.param.height);
+                             // Appended piece by piece: GCC 12 at -O3 takes "w" + std::string for
+                             // an overlapping copy and warns (-Wrestrict), wrongly.
+                             std::string name = "w";
+                             name += std::to_string(row.param.width);
+                             name += 'x';
+                             name += std::to_string(row.param.height);
+                             return name;
                          });
 
 // ---- One resampling step -------------------------------------------------------------------

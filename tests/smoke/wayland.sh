@@ -4,7 +4,7 @@
 # output. The editor is given a Wayland session's environment and no X display, so it must pick
 # the Wayland platform by itself.
 set -euo pipefail
-binary=$1
+binary=$1 app_id=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 for tool in weston weston-screenshooter; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup)"; exit 1; }
@@ -58,7 +58,7 @@ done
 export WAYLAND_DISPLAY=$socket
 
 # A private copy, so that the settings file it writes beside itself stays in the temp folder. Its
-# name is not tsubu, since Qt falls back to the program's name for the application id, which
+# name is not tsubu, since Qt would fall back to the program's name for the application id, which
 # WAYLAND_DEBUG's log of the requests shows.
 cp "$binary" "$work/editor"
 env -u DISPLAY -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DEBUG=client HOME="$work" \
@@ -93,7 +93,7 @@ for _ in $(seq 50); do
 done
 [ "$status" -eq 0 ] || fail "first frame"
 
-# The compositor matches the window to tsubu.desktop by this id (its icon and name in docks).
-grep -q 'xdg_toplevel@[0-9]*\.set_app_id("tsubu")' "$work/app.log" ||
-  fail "the window's application id is not tsubu"
+# The compositor matches the window to $app_id.desktop by this id (its icon and name in docks).
+grep -qF "set_app_id(\"$app_id\")" "$work/app.log" ||
+  fail "the window's application id is not $app_id"
 echo "smoke_wayland: 1 passed, 0 failed"
