@@ -40,17 +40,37 @@ AreaReducer::AreaReducer(qint64 sourceWidth, qint64 sourceHeight, QSize target)
 }
 
 void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
+    AddRowOver(y, 0, pixels, 0, sourceWidth_);
+}
+
+void AreaReducer::AddRowOver(qint64 y, QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
+    SumColumns(fill, pixels, from, to);
+    AddSums(y, 1);
+}
+
+void AreaReducer::AddUniformRows(qint64 y, qint64 count, QRgb color) {
+    if (count <= 0) return;
+    SumColumns(color, nullptr, 0, 0);
+    AddSums(y, count);
+}
+
+void AreaReducer::SumColumns(QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
     const std::uint64_t whole = std::uint64_t(target_.width());
+    const auto pixel = [&](qint64 x) { return x >= from && x < to ? pixels[x] : fill; };
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Span& s = columns_[i];
         Sums& row = rowSums_[i];
         row = {};
-        Add(row, pixels[s.first], s.firstWeight);
+        Add(row, pixel(s.first), s.firstWeight);
         if (s.last == s.first) continue;
-        for (qint64 x = s.first + 1; x < s.last;) {
+        // The whole pixels between: the given ones summed, the fill counted.
+        const qint64 a = s.first + 1, b = s.last;
+        const qint64 givenFrom = std::clamp(from, a, b), givenTo = std::clamp(to, givenFrom, b);
+        Add(row, fill, std::uint64_t((givenFrom - a) + (b - givenTo)) * whole);
+        for (qint64 x = givenFrom; x < givenTo;) {
             // 32-bit sums over runs short enough not to overflow: a loop the compiler turns
             // into vector instructions.
-            const qint64 end = std::min(s.last, x + (qint64(1) << 16));
+            const qint64 end = std::min(givenTo, x + (qint64(1) << 16));
             std::uint32_t blue = 0, green = 0, red = 0, alpha = 0;
             for (; x < end; ++x) {
                 const QRgb p = pixels[x];
@@ -64,11 +84,14 @@ void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
             row[2] += red * whole;
             row[3] += alpha * whole;
         }
-        Add(row, pixels[s.last], s.lastWeight);
+        Add(row, pixel(s.last), s.lastWeight);
     }
-    // The target rows this source row overlaps, each by its share.
+}
+
+void AreaReducer::AddSums(qint64 y, qint64 count) {
+    // The target rows these source rows overlap, each by its share.
     const qint64 th = target_.height();
-    const qint64 start = y * th, end = start + th;
+    const qint64 start = y * th, end = (y + count) * th;
     for (qint64 j = start / sourceHeight_; j <= (end - 1) / sourceHeight_; ++j) {
         const std::uint64_t weight = std::uint64_t(std::min(end, (j + 1) * sourceHeight_) -
                                                    std::max(start, j * sourceHeight_));

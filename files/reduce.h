@@ -26,9 +26,21 @@ class AreaReducer {
     // Row y of the source, sourceWidth pixels. Each row is added once, in any order; a row never
     // added counts as transparent black.
     void AddRow(qint64 y, const QRgb* pixels);
+    // Row y, all `fill` but for pixels[from] to pixels[to - 1]: the same as AddRow of the whole
+    // row, at a cost that grows with to - from rather than the width.
+    void AddRowOver(qint64 y, QRgb fill, const QRgb* pixels, qint64 from, qint64 to);
+    // Rows y to y + count - 1, every pixel of them `color`: the same as adding each, at the cost
+    // of one.
+    void AddUniformRows(qint64 y, qint64 count, QRgb color);
     QImage Result() const;
 
   private:
+    // rowSums_ := the sums of one row under each target column.
+    void SumColumns(QRgb fill, const QRgb* pixels, qint64 from, qint64 to);
+    // rowSums_, as the sums of each of the rows y to y + count - 1, into the target rows they
+    // overlap.
+    void AddSums(qint64 y, qint64 count);
+
     // The source pixels under one target column: first and last, with their weights; the ones
     // between count whole.
     struct Span {
