@@ -94,7 +94,8 @@ inline QByteArray RleBitmapFile(qint64 width, qint64 height, bool rle4,
     AddLittle(b, rle4 ? 4 : 8, 2);
     AddLittle(b, rle4 ? 2 : 1, 4);  // BI_RLE4, BI_RLE8
     AddLittle(b, std::uint32_t(codes.size()), 4);
-    AddLittle(b, 0, 8);  // resolution
+    AddLittle(b, 0, 4);  // resolution
+    AddLittle(b, 0, 4);
     AddLittle(b, std::uint32_t(palette.size()), 4);
     AddLittle(b, 0, 4);
     for (const QRgb c : palette) AddLittle(b, c & 0xffffffu, 4);
