@@ -1,7 +1,10 @@
 #include "files/bmpstream.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "files/bytereader.h"
@@ -27,6 +30,79 @@ bool ReadFully(QIODevice& file, unsigned char* into, qint64 length) {
     }
     return true;
 }
+
+// The strips of a stretch of the file, read on a second thread one strip ahead of the one in
+// use, so that copying the file in and summing its pixels overlap. Only the reading thread
+// touches the file until the reader is gone.
+class StripReader {
+  public:
+    StripReader(QIODevice& file, qint64 stripBytes, qint64 total)
+        : file_(file), stripBytes_(stripBytes), total_(total) {
+        for (Slot& slot : slots_) slot.bytes.resize(std::size_t(stripBytes));
+        worker_ = std::thread([this] { Read(); });
+    }
+    StripReader(const StripReader&) = delete;
+    StripReader& operator=(const StripReader&) = delete;
+    ~StripReader() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    // The next strip (stripBytes long, the last one what is left), or nullptr when the file
+    // ended first. The one handed out before is given back.
+    const unsigned char* Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (next_ > 0) {
+            slots_[(next_ - 1) % 2].full = false;
+            changed_.notify_all();
+        }
+        Slot& slot = slots_[next_ % 2];
+        changed_.wait(lock, [&] { return slot.full; });
+        ++next_;
+        return slot.whole ? slot.bytes.data() : nullptr;
+    }
+
+  private:
+    struct Slot {
+        std::vector<unsigned char> bytes;
+        bool full = false;   // read, and not yet given back
+        bool whole = false;  // the file held the strip whole
+    };
+
+    void Read() {
+        for (qint64 k = 0, at = 0; at < total_; ++k) {
+            Slot& slot = slots_[k % 2];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return !slot.full || stop_; });
+                if (stop_) return;
+            }
+            const qint64 length = std::min(stripBytes_, total_ - at);
+            const bool whole = ReadFully(file_, slot.bytes.data(), length);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                slot.whole = whole;
+                slot.full = true;
+            }
+            changed_.notify_all();
+            if (!whole) return;
+            at += length;
+        }
+    }
+
+    QIODevice& file_;
+    const qint64 stripBytes_, total_;
+    Slot slots_[2];
+    qint64 next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    std::thread worker_;  // last: it starts once everything it uses is there
+};
 
 // The bytes of an RLE stream one at a time, read a strip at a time.
 class ByteStream {
@@ -55,21 +131,25 @@ class ByteStream {
 // picture.
 class RowSink {
   public:
-    RowSink(const BitmapLayout& layout, QSize target)
-        : layout_(layout), reducer_(layout.width, layout.height, target) {}
+    RowSink(const BitmapLayout& layout, const GridFit& fit) : layout_(layout), reducer_(fit) {}
 
     qint64 Stored() const { return stored_; }
     void Add(const QRgb* pixels) {
-        reducer_.AddRow(layout_.topDown ? stored_ : layout_.height - 1 - stored_, pixels);
+        reducer_.AddRow(Y(), pixels);
+        ++stored_;
+    }
+    // A 24- or 32-bit row as the file stores it.
+    void AddStored(const unsigned char* bytes, int bytesPerPixel) {
+        reducer_.AddBitmapRow(Y(), bytes, bytesPerPixel);
         ++stored_;
     }
     // The next row: `fill` but for pixels[from] to pixels[to - 1].
     void AddOver(QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
-        reducer_.AddRowOver(layout_.topDown ? stored_ : layout_.height - 1 - stored_, fill, pixels,
-                            from, to);
+        reducer_.AddRowOver(Y(), fill, pixels, from, to);
         ++stored_;
     }
-    // The next `count` rows, all of one colour, at once.
+    // The next `count` rows, all of one colour, at once: in the picture, from the first of
+    // them top-down, from the last bottom-up.
     void AddUniform(qint64 count, QRgb color) {
         if (count <= 0) return;
         reducer_.AddUniformRows(layout_.topDown ? stored_ : layout_.height - stored_ - count,
@@ -79,6 +159,8 @@ class RowSink {
     QImage Result() const { return reducer_.Result(); }
 
   private:
+    qint64 Y() const { return layout_.topDown ? stored_ : layout_.height - 1 - stored_; }
+
     const BitmapLayout& layout_;
     AreaReducer reducer_;
     qint64 stored_ = 0;
@@ -87,19 +169,22 @@ class RowSink {
 bool ReadUncompressed(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
     const qint64 stride = Stride(layout.width, layout.bits);
     const qint64 rowsPerStrip = std::max<qint64>(1, kStripBytes / stride);
-    std::vector<unsigned char> strip(std::size_t(stride * rowsPerStrip));
+    StripReader strips(file, stride * rowsPerStrip, stride * layout.height);
     std::vector<QRgb> row(static_cast<std::size_t>(layout.width));
     const RowDecoder decode = RowDecoderFor(layout.bits);
     while (sink.Stored() < layout.height) {
         const qint64 rows = std::min(rowsPerStrip, layout.height - sink.Stored());
-        if (!ReadFully(file, strip.data(), rows * stride)) return false;
+        const unsigned char* strip = strips.Next();
+        if (!strip) return false;
         for (qint64 r = 0; r < rows; ++r) {
-            decode(ByteReader(strip.data() + r * stride, stride), layout.format, row.data(),
-                   int(layout.width));
-            // A 32-bit bitmap without an alpha mask is opaque, whatever its fourth byte holds.
-            if (layout.bits == 32) {
-                for (QRgb& p : row) p |= 0xff000000u;
+            const unsigned char* bytes = strip + r * stride;
+            // 24 and 32 bits are summed as they lie (a 32-bit bitmap without an alpha mask is
+            // opaque, whatever its fourth byte holds); palette rows are looked up first.
+            if (layout.bits >= 24) {
+                sink.AddStored(bytes, layout.bits / 8);
+                continue;
             }
+            decode(ByteReader(bytes, stride), layout.format, row.data(), int(layout.width));
             sink.Add(row.data());
         }
     }
@@ -225,29 +310,29 @@ std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head) {
     return l;
 }
 
-std::optional<ImportedPicture> StreamBitmap(QIODevice& file, const BitmapLayout& layout,
-                                            QString* error) {
+bool IsRleBitmap(const QByteArray& head) {
+    const ByteReader v(head);
+    if (!v.Has(0, kFileHeaderSize + 20) || v.U8(0) != 'B' || v.U8(1) != 'M') return false;
+    // The 12-byte header of OS/2 1.x has no compression field; every later one has it here.
+    const std::uint32_t compression = v.U32(30);
+    return v.U32(14) >= 20 && (compression == kBitmapRle8 || compression == kBitmapRle4);
+}
+
+std::optional<QImage> StreamBitmap(QIODevice& file, const BitmapLayout& layout, QString* error) {
     if (layout.width > kMaxStreamedWidth || layout.height > kMaxStreamedPixels / layout.width) {
         return Refuse(error, QStringLiteral("%1x%2 is more pixels than a bitmap may have")
                                  .arg(layout.width)
                                  .arg(layout.height));
     }
     const QSize size(int(layout.width), int(layout.height));
-    // As PlaceImage does: only a picture larger than its fit is reduced.
-    const QSize fit = FittedSize(size);
-    const QSize target = size.width() > fit.width() || size.height() > fit.height() ? fit : size;
     if (!file.seek(layout.pixels)) return Refuse(error, QStringLiteral("the BMP file is cut off"));
-    RowSink sink(layout, target);
+    RowSink sink(layout, CanvasFit(size, size));
     const bool whole = layout.compression == kBitmapRgb ? ReadUncompressed(file, layout, sink)
                                                         : ReadRle(file, layout, sink);
     if (!whole) {
         return Refuse(error, QStringLiteral("the BMP file is cut off or cannot be read"));
     }
-    ImportedPicture picture;
-    picture.image = sink.Result();
-    picture.size = size;
-    picture.fitted = true;
-    return picture;
+    return sink.Result();
 }
 
 }  // namespace files

@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QImage>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
 
 #include "files/bitmaprows.h"
-#include "files/import.h"
 
 // Bitmaps read a strip at a time, for pictures too large to hold whole.
 namespace files {
@@ -41,17 +41,22 @@ constexpr qint64 kMaxStreamedPixels = 1'000'000'000;
 // The layout of the BMP file whose first bytes are `head` (kBitmapHeadSize or the whole file),
 // when StreamBitmap reads it: a Windows header of 40, 108 or 124 bytes, uncompressed with 1, 4,
 // 8, 24 or 32 bits (the last without an alpha channel), or RLE8 or RLE4. Any other kind (OS/2
-// headers, bit fields, 16 bits, alpha) gives std::nullopt: those are left to Qt's decoder.
+// headers, bit fields, 16 bits, alpha) gives std::nullopt: those are left to Qt's decoder, but
+// for RLE ones (IsRleBitmap), which are refused.
 std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head);
 
+// Whether the BMP file whose first bytes are `head` is compressed with RLE8 or RLE4, whatever
+// its header: Qt's decoder leaves the pixels such a stream skips uninitialised, so these are
+// read by StreamBitmap or not at all.
+bool IsRleBitmap(const QByteArray& head);
+
 // Reads the pixels of a bitmap of that layout from `file` (seekable) a strip at a time and
-// reduces each strip to the fitted size (FittedSize) as it arrives, so that memory stays a few
-// megabytes whatever the picture's size (a picture no larger than its fit is kept as it is). The
-// result is a fitted picture (ImportedPicture::fitted)
-// equal to what PlaceImage makes of Qt's decode of the same file. A file cut off before its last
-// row or its RLE end, and a picture wider than kMaxStreamedWidth or of more than
-// kMaxStreamedPixels pixels, give std::nullopt and a short English reason.
-std::optional<ImportedPicture> StreamBitmap(QIODevice& file, const BitmapLayout& layout,
-                                            QString* error = nullptr);
+// resamples each strip onto the canvas (CanvasFit) as it arrives, so that memory stays a few
+// megabytes whatever the picture's size. The result is the canvas-sized image that PlaceImage
+// paints (ImportedPicture::fitted), equal to what it makes of Qt's decode of the same file. A
+// file cut off before its last row or its RLE end, and a picture wider than kMaxStreamedWidth or
+// of more than kMaxStreamedPixels pixels, give std::nullopt and a short English reason.
+std::optional<QImage> StreamBitmap(QIODevice& file, const BitmapLayout& layout,
+                                   QString* error = nullptr);
 
 }  // namespace files

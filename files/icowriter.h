@@ -17,16 +17,11 @@ QByteArray EncodeIcon(const QImage& image32, QRgb keyRgb);
 // Writes EncodeIcon's bytes to path through QSaveFile, so an existing file is replaced only by
 // a complete new one; every write is checked, so a full disk or a size limit is a failure, never
 // a short file. On failure returns false, leaves any earlier file as it was and, when asked, puts
-// "path: reason" in *error, the reason in Japanese (JapaneseFailureReason).
+// "path: reason" in *error, the reason in Japanese (JapaneseFailureReason, failurereason.h).
 // One exception to the atomic replace: when the folder refuses the temporary file but the icon
 // itself may be written, the icon is written in place (a writable file in a read-only folder,
 // WriteInPlace): its space is reserved before the first byte, so a full disk or a size limit
 // still keeps the old content. A FIFO, a device or a socket of that name is refused.
 bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error = nullptr);
-
-// The reason for a failed write in the user's language, from the system's text for it: no
-// permission, no space, not found and is a folder have Japanese texts of our own; any other
-// text is returned as it is.
-QString JapaneseFailureReason(const QString& systemText);
 
 }  // namespace files

@@ -17,26 +17,29 @@ struct ImportedPicture {
     // An icon: Format_ARGB32 whose alpha is only 0 (shows the key colour) or 255. A picture:
     // possibly decoded smaller than its own size.
     QImage image;
-    QSize size;           // the picture's own size in the file
-    bool fitted = false;  // read in strips: the image is already at FittedSize(size)
+    QSize size;  // the picture's own size, upright
+    // Read in strips: the image is already the canvas-sized result of the fit (CanvasFit),
+    // transparent where the picture does not cover the canvas.
+    bool fitted = false;
 };
-
-// The size a picture of that size takes on the canvas when fitted, in whole pixels, at least one
-// each way: what PlaceImage shrinks a larger picture to before painting it.
-QSize FittedSize(QSize picture);
 
 // The longest side a large JPEG is decoded at: a few times the canvas, so that the fit still
 // averages several source pixels into each canvas pixel.
 constexpr int kJpegDecodeSide = 128;
 
-// The most pixels a bitmap, JPEG or GIF may declare; a larger one is refused before it is
+// The most pixels a picture may declare; a larger one is refused before it is
 // decoded. Decoders size their buffers by the declared size, whatever the file really holds: a
 // progressive JPEG keeps every coefficient until its last scan (3 to 6 bytes a pixel), so a file
 // of a few hundred bytes claiming 30000x30000 would take 2.7 GB. 160 megapixels is above a
 // 12000x12000 photo (144) and the largest camera sensors (about 151); a progressive JPEG of
-// that size still takes about 0.5 GB (1 GB without colour subsampling) while it decodes.
-// Icons have their own limit of 256x256.
+// that size still takes about 0.5 GB (1 GB without colour subsampling, which kMemoryBudget
+// refuses) while it decodes. Icons have their own limit of 256x256.
 constexpr qint64 kPixelBudget = 160'000'000;
+
+// The most memory an import may hold at once, in bytes: the file, what its decoder needs beside
+// its output (a progressive JPEG's coefficients) and the decoded image, as the picture's headers
+// declare them. A picture that would need more is refused before it is decoded.
+constexpr qint64 kMemoryBudget = qint64(512) << 20;
 
 // The largest picture file that is read whole, in bytes: above any real picture (a camera's
 // 150-megapixel JPEG is under 100 MB, and Qt decodes no bitmap over its 128 MB allocation
@@ -52,17 +55,15 @@ constexpr qint64 kMaxStreamedFileSize = qint64(1) << 30;
 // The notice for a refused or unreadable file: TgtFile followed by " ロードできません。".
 QString LoadFailureText(const QString& TgtFile);
 
-// Reads TgtPath + "/" + TgtFile by its kind (ImageKind(TgtFile)): "ico" with our icon reader,
-// "jpg", "gif" and "bmp" with Qt's decoder of exactly that format, a JPEG larger than
-// kJpegDecodeSide decoded at reduced size. A bitmap whose 32-bit image would pass the reader's
-// allocation limit (QImageReader::allocationLimit) is instead read in strips and fitted as it
-// is read (StreamBitmap), when it is of a kind StreamableBitmap names: it is never held whole,
-// so neither that limit nor pixelBudget applies to it, and its file may be up to
-// kMaxStreamedFileSize. An empty TgtFile, any other kind, a missing, cut-off or damaged file,
-// one whose content is of another kind, anything but a regular file, a file over
-// kMaxPictureFileSize, a picture held whole that declares more than pixelBudget pixels, and one
-// too large for the decoder's memory limit give std::nullopt and, when asked, a short English
-// reason.
+// Reads TgtPath + "/" + TgtFile by its kind (FindPictureKind: files/kinds.h): a file its kind
+// reads in strips (a bitmap too large for Qt's decoder, or RLE-compressed) is fitted as it is
+// read; any other is read whole, checked by its kind's check, held to pixelBudget pixels and
+// kMemoryBudget bytes by what it declares, and decoded by its kind's reader. The picture comes
+// upright (a JPEG's EXIF orientation) and in sRGB (converted from an embedded colour profile;
+// without one it is taken as sRGB). An empty TgtFile, any other kind, a missing, cut-off or
+// damaged file, one whose content is of another kind, anything but a regular file, a file over
+// kMaxPictureFileSize, a picture over either budget, and one too large for the decoder's memory
+// limit give std::nullopt and, when asked, a short English reason.
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
                                                QString* error = nullptr,
                                                qint64 pixelBudget = kPixelBudget);
@@ -70,12 +71,11 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
 // Puts a decoded picture on the canvas, then repaints the edit view and shows the canvas.
 // An icon: the canvas's BackColor := TransColor and its background Picture := the icon, at the
 // top-left at its own size, so a later Cls shows both again. A picture: fitted whole into
-// 32x32 by the source-square rule (W >= H: a square of side W from (0, -(W-H)/2); else side H
-// from (-(H-W)/2, 0)), offsets unrounded; the bands outside the picture keep what the canvas
-// had there. A picture larger than its fit is first averaged down to FittedSize (AreaReducer).
-// A picture fitted thinner than one pixel fills the one row or column in which its
-// middle lies (16), so that it does not vanish. A palette picture is turned into 32-bit colour
-// before it is scaled.
+// 32x32 by the source-square rule (CanvasFit), offsets unrounded, in one resampling step: each
+// canvas pixel whose centre the picture covers becomes the exact area average of the picture
+// over the part of that pixel it covers (AreaReducer); the bands outside keep what the canvas
+// had there. A picture fitted thinner than one pixel fills the one row or column in which its
+// middle lies (16), so that it does not vanish.
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture);
 
 // DecodeImageFile, then PlaceImage on success. False, with nothing changed, on failure.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/bytereader.h"
+#include "files/kinds.h"
 #include "files/refuse.h"
 
 namespace files {
@@ -14,6 +15,36 @@ namespace {
 
 bool IsFrameHeader(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsProgressive(std::uint8_t marker) {
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// The coefficients the decoder keeps for the whole picture when it reads more than one scan: for
+// each component its 8x8 blocks (as many as its sampling gives it, rounded up to whole units of
+// it), 64 coefficients of 2 bytes each. `frame` is the frame header from its length field on.
+std::optional<qint64> CoefficientBytes(ByteReader v, qint64 frame, qint64 width, qint64 height) {
+    const qint64 components = v.U8(frame + 7);
+    if (components == 0 || v.U16BigEndian(frame) < 8 + 3 * components) return std::nullopt;
+    qint64 maxH = 1, maxV = 1;
+    for (qint64 i = 0; i < components; ++i) {
+        const std::uint8_t sampling = v.U8(frame + 8 + 3 * i + 1);
+        const qint64 h = sampling >> 4, vs = sampling & 0x0f;
+        if (h < 1 || h > 4 || vs < 1 || vs > 4) return std::nullopt;
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, vs);
+    }
+    const auto blocks = [](qint64 length, qint64 factor, qint64 maxFactor) {
+        const qint64 n = (length * factor + 8 * maxFactor - 1) / (8 * maxFactor);
+        return (n + factor - 1) / factor * factor;
+    };
+    qint64 bytes = 0;
+    for (qint64 i = 0; i < components; ++i) {
+        const std::uint8_t sampling = v.U8(frame + 8 + 3 * i + 1);
+        bytes += blocks(width, sampling >> 4, maxH) * blocks(height, sampling & 0x0f, maxV) * 128;
+    }
+    return bytes;
 }
 
 // Markers from SOI to EOI. Entropy-coded data cannot contain a marker (0xFF is stuffed as
@@ -25,6 +56,8 @@ std::optional<DeclaredSize> WholeJpeg(ByteReader v, QString* error) {
     qint64 at = 2;
     bool scanned = false;
     std::optional<DeclaredSize> frame;
+    qint64 frameAt = 0, components = 0;
+    bool progressive = false;
     while (true) {
         while (v.Has(at, 1) && v.U8(at) != 0xFF) ++at;          // stray bytes
         while (v.Has(at + 1, 1) && v.U8(at + 1) == 0xFF) ++at;  // fill bytes
@@ -46,6 +79,20 @@ std::optional<DeclaredSize> WholeJpeg(ByteReader v, QString* error) {
             frame = DeclaredSize{v.U16BigEndian(at + 5), v.U16BigEndian(at + 3)};
             // A height of 0 would be given later by a DNL marker, which the decoder refuses.
             if (frame->Pixels() == 0) return Refuse(error, "the JPEG file declares no size");
+            frameAt = at;
+            components = v.U8(at + 7);
+            progressive = IsProgressive(marker);
+        }
+        if (marker == 0xDA && frame && !scanned) {
+            // Progressive, or the components in scans of their own: every coefficient is kept
+            // until the last scan.
+            if (length < 3) return Refuse(error, "the JPEG file is damaged");
+            if (progressive || v.U8(at + 2) < components) {
+                const std::optional<qint64> coefficients =
+                    CoefficientBytes(v, frameAt, frame->width, frame->height);
+                if (!coefficients) return Refuse(error, "the JPEG file is damaged");
+                frame->decoderBytes = *coefficients;
+            }
         }
         at += length;
         if (marker != 0xDA) continue;
@@ -254,11 +301,43 @@ std::optional<DeclaredSize> WholeBmp(ByteReader v, QString* error) {
 
 std::optional<DeclaredSize> CheckWholePicture(const QString& kind, const QByteArray& bytes,
                                               QString* error) {
+    const PictureKind* row = FindPictureKind(kind);
+    if (!row) return Refuse(error, "not a picture kind that is checked");
+    return row->check(bytes, error);
+}
+
+std::optional<DeclaredSize> CheckWholeJpeg(const QByteArray& bytes, QString* error) {
+    return WholeJpeg(ByteReader(bytes), error);
+}
+
+std::optional<DeclaredSize> CheckWholeGif(const QByteArray& bytes, QString* error) {
+    return WholeGif(ByteReader(bytes), error);
+}
+
+std::optional<DeclaredSize> CheckWholeBmp(const QByteArray& bytes, QString* error) {
+    return WholeBmp(ByteReader(bytes), error);
+}
+
+std::optional<DeclaredSize> CheckIconDirectory(const QByteArray& bytes, QString* error) {
+    constexpr qint64 kHeader = 6, kEntry = 16;
     const ByteReader v(bytes);
-    if (kind == u"jpg") return WholeJpeg(v, error);
-    if (kind == u"gif") return WholeGif(v, error);
-    if (kind == u"bmp") return WholeBmp(v, error);
-    return Refuse(error, "not a picture kind that is checked");
+    if (!v.Has(0, kHeader) || v.U16(0) != 0 || (v.U16(2) != 1 && v.U16(2) != 2))
+        return Refuse(error, "not an icon file");
+    const qint64 count = v.U16(4);
+    if (count == 0) return Refuse(error, "the icon file holds no image");
+    const qint64 end = kHeader + kEntry * count;
+    if (!v.Has(0, end)) return Refuse(error, "the icon file is cut off");
+    DeclaredSize largest;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = kHeader + kEntry * i;
+        const qint64 width = v.U8(at) == 0 ? 256 : v.U8(at),
+                     height = v.U8(at + 1) == 0 ? 256 : v.U8(at + 1);
+        const qint64 size = v.U32(at + 8), offset = v.U32(at + 12);
+        if (offset < end || size == 0 || !v.Has(offset, size))
+            return Refuse(error, "the icon file is cut off");
+        if (width * height > largest.Pixels()) largest = DeclaredSize{width, height};
+    }
+    return largest;
 }
 
 }  // namespace files

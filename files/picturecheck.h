@@ -12,11 +12,15 @@ namespace files {
 struct DeclaredSize {
     qint64 width = 0;
     qint64 height = 0;
+    // Memory the decoder needs beside the image it puts out, in bytes: a JPEG read in more than
+    // one scan keeps every coefficient of the picture (2 bytes each, 64 per 8x8 block of each
+    // component, at full size whatever size the output is scaled to) until its last scan.
+    qint64 decoderBytes = 0;
     qint64 Pixels() const { return width * height; }
 };
 
-// Whether the bytes of a "jpg", "gif" or "bmp" file hold a whole picture of that kind, and the
-// size it declares.
+// Whether the bytes of a picture file hold a whole picture of its kind, and the size it declares:
+// the check of the file's kind in the kinds table (files/kinds.h), by its extension.
 //
 // Qt's decoders accept a cut-off JPEG, GIF or BMP and fill the missing part with grey or black,
 // so a half-copied file would otherwise reach the canvas. This walks the file's structure only
@@ -27,10 +31,20 @@ struct DeclaredSize {
 // compressed data is left to the decoder.
 //
 // The declared size is a JPEG's frame size, a GIF's logical screen widened to its first image,
-// a BMP's width and height (a top-down bitmap's negative height counted as rows).
+// a BMP's width and height (a top-down bitmap's negative height counted as rows), an icon's
+// largest image.
 //
-// Any other kind gives std::nullopt. On std::nullopt a short English reason goes to *error.
+// Any kind not in the table gives std::nullopt. On std::nullopt a short English reason goes to
+// *error.
 std::optional<DeclaredSize> CheckWholePicture(const QString& kind, const QByteArray& bytes,
                                               QString* error = nullptr);
+
+// The check of each kind.
+std::optional<DeclaredSize> CheckWholeJpeg(const QByteArray& bytes, QString* error = nullptr);
+std::optional<DeclaredSize> CheckWholeGif(const QByteArray& bytes, QString* error = nullptr);
+std::optional<DeclaredSize> CheckWholeBmp(const QByteArray& bytes, QString* error = nullptr);
+// An icon's directory: present whole, each image's bytes inside the file. The images themselves
+// are checked by the icon reader.
+std::optional<DeclaredSize> CheckIconDirectory(const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace files

@@ -1,6 +1,13 @@
 #include "files/reduce.h"
 
 #include <algorithm>
+#include <numeric>
+
+#include "editor/icoeditor.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace files {
 
@@ -13,49 +20,155 @@ void Add(std::array<std::uint64_t, 4>& sums, QRgb p, std::uint64_t weight) {
     sums[3] += qAlpha(p) * weight;
 }
 
-}  // namespace
-
-// Lengths are counted in units of 1 / (source * target) of the picture's side, so that every
-// source pixel (target units long) and every target pixel (source units long) has whole ends.
-AreaReducer::AreaReducer(qint64 sourceWidth, qint64 sourceHeight, QSize target)
-    : sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
-      target_(target),
-      columns_(std::size_t(target.width())),
-      rowSums_(std::size_t(target.width())),
-      sums_(std::size_t(target.width()) * std::size_t(target.height())) {
-    const qint64 tw = target.width();
-    for (qint64 i = 0; i < tw; ++i) {
-        const qint64 start = i * sourceWidth, end = start + sourceWidth;
-        Span& s = columns_[std::size_t(i)];
-        s.first = start / tw;
-        s.last = (end - 1) / tw;
-        if (s.first == s.last) {
-            s.firstWeight = std::uint64_t(sourceWidth);
-        } else {
-            s.firstWeight = std::uint64_t((s.first + 1) * tw - start);
-            s.lastWeight = std::uint64_t(end - s.last * tw);
-        }
-    }
+// The largest integer not above n / d, for d > 0 and any n.
+qint64 FloorDiv(qint64 n, qint64 d) {
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
+// An axis in its smallest units, with the cells whose centre ((t + 1/2) * unit) lies in the
+// picture, (offset, offset + count * step]: a centre on the picture's first edge is outside it,
+// one on its far edge inside, as the painter has always placed pictures.
+FitAxis MakeAxis(int cells, qint64 count, qint64 unit, qint64 step, qint64 offset) {
+    const qint64 g = std::gcd(std::gcd(unit, step), offset);
+    FitAxis a;
+    a.unit = unit / g;
+    a.step = step / g;
+    a.offset = offset / g;
+    a.count = count;
+    a.cells = cells;
+    const qint64 end = a.offset + count * a.step;
+    a.first = int(std::max<qint64>(0, FloorDiv(2 * a.offset - a.unit, 2 * a.unit) + 1));
+    a.last = int(std::min<qint64>(cells - 1, FloorDiv(2 * end - a.unit, 2 * a.unit)));
+    return a;
+}
+
+// One side of the source-square rule: the picture's side `side` of the square's `longest`,
+// drawn from `count` image pixels, on the canvas's kCanvasSize cells. Canvas coordinates:
+// the long side spans [0, 32); a short one starts at 16 (longest - side) / longest and is
+// 32 side / longest long, unless that is under a pixel, when it spans [16, 17).
+FitAxis CanvasAxis(qint64 side, qint64 longest, qint64 count) {
+    constexpr qint64 kCanvas = editor::kCanvasSize;
+    if (side == longest) return MakeAxis(kCanvas, count, count, kCanvas, 0);
+    if (kCanvas * side < longest) return MakeAxis(kCanvas, count, count, 1, kCanvas / 2 * count);
+    // In units of 1 / (longest * count) of a canvas pixel.
+    return MakeAxis(kCanvas, count, longest * count, kCanvas * side,
+                    kCanvas / 2 * (longest - side) * count);
+}
+
+// The source pixels under each covered cell of an axis.
+template <typename SpanT>
+std::vector<SpanT> Spans(const FitAxis& a) {
+    std::vector<SpanT> spans;
+    const qint64 end = a.offset + a.count * a.step;
+    for (qint64 t = a.first; t <= a.last; ++t) {
+        const qint64 from = std::max(t * a.unit, a.offset);
+        const qint64 to = std::min((t + 1) * a.unit, end);
+        SpanT s;
+        s.length = std::uint64_t(to - from);
+        s.first = (from - a.offset) / a.step;
+        s.last = (to - 1 - a.offset) / a.step;
+        if (s.first == s.last) {
+            s.firstWeight = s.length;
+        } else {
+            s.firstWeight = std::uint64_t(a.offset + (s.first + 1) * a.step - from);
+            s.lastWeight = std::uint64_t(to - (a.offset + s.last * a.step));
+        }
+        spans.push_back(s);
+    }
+    return spans;
+}
+
+// The sums of each channel of `count` pixels of kBytes (3 or 4) bytes: blue, green, red. The
+// bytes are summed in place, sixteen at a time in 16-bit lanes; 48 bytes hold a whole number of
+// pixels of either size, so lane j always holds channel j % kBytes.
+template <int kBytes>
+void SumBitmapPixels(const unsigned char* p, qint64 count, std::uint64_t* sums) {
+    // Local sums: the bytes may alias anything, so sums kept in memory would be reloaded after
+    // every byte.
+    std::uint64_t blue = 0, green = 0, red = 0;
+    qint64 i = 0;
+#if defined(__SSE2__)
+    constexpr qint64 kBlock = 48;
+    constexpr qint64 kMaxBlocks = 256;  // 256 * 255 still fits a 16-bit lane
+    const qint64 blocks = count * kBytes / kBlock;
+    const __m128i zero = _mm_setzero_si128();
+    for (qint64 done = 0; done < blocks;) {
+        const qint64 end = std::min(blocks, done + kMaxBlocks);
+        __m128i acc[6] = {zero, zero, zero, zero, zero, zero};
+        for (; done < end; ++done) {
+            const unsigned char* at = p + done * kBlock;
+            for (int v = 0; v < 3; ++v) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * v));
+                acc[2 * v] = _mm_add_epi16(acc[2 * v], _mm_unpacklo_epi8(x, zero));
+                acc[2 * v + 1] = _mm_add_epi16(acc[2 * v + 1], _mm_unpackhi_epi8(x, zero));
+            }
+        }
+        alignas(16) std::uint16_t lanes[kBlock];
+        for (int v = 0; v < 6; ++v)
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), acc[v]);
+        for (int j = 0; j < kBlock; j += kBytes) {
+            blue += lanes[j];
+            green += lanes[j + 1];
+            red += lanes[j + 2];
+        }
+    }
+    i = blocks * kBlock / kBytes;
+#endif
+    for (const unsigned char* q = p + i * kBytes; i < count; ++i, q += kBytes) {
+        blue += q[0];
+        green += q[1];
+        red += q[2];
+    }
+    sums[0] += blue;
+    sums[1] += green;
+    sums[2] += red;
+}
+
+QRgb BitmapPixel(const unsigned char* p) {
+    return qRgb(p[2], p[1], p[0]);
+}
+
+}  // namespace
+
+GridFit CanvasFit(QSize picture, QSize image) {
+    const qint64 longest = std::max(picture.width(), picture.height());
+    return {CanvasAxis(picture.width(), longest, image.width()),
+            CanvasAxis(picture.height(), longest, image.height())};
+}
+
+GridFit WholeFit(QSize source, QSize target) {
+    return {MakeAxis(target.width(), source.width(), source.width(), target.width(), 0),
+            MakeAxis(target.height(), source.height(), source.height(), target.height(), 0)};
+}
+
+// The sums stay within 64 bits: a cell's are at most 255 * unit(x) * unit(y), and the units are
+// at most the picture's longest side times an image side (the pixel limits keep that product
+// far below 2^55).
+AreaReducer::AreaReducer(const GridFit& fit)
+    : fit_(fit), columns_(Spans<Span>(fit.x)), rows_(Spans<Span>(fit.y)) {
+    rowSums_.resize(columns_.size());
+    sums_.resize(columns_.size() * rows_.size());
+}
+
+AreaReducer::AreaReducer(QSize source, QSize target) : AreaReducer(WholeFit(source, target)) {}
+
 void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
-    AddRowOver(y, 0, pixels, 0, sourceWidth_);
+    AddRowOver(y, 0, pixels, 0, fit_.x.count);
 }
 
 void AreaReducer::AddRowOver(qint64 y, QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
     SumColumns(fill, pixels, from, to);
-    AddSums(y, 1);
+    AddRowSums(y);
 }
 
 void AreaReducer::AddUniformRows(qint64 y, qint64 count, QRgb color) {
     if (count <= 0) return;
     SumColumns(color, nullptr, 0, 0);
-    AddSums(y, count);
+    AddRowSums(y, count);
 }
 
 void AreaReducer::SumColumns(QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
-    const std::uint64_t whole = std::uint64_t(target_.width());
+    const std::uint64_t whole = std::uint64_t(fit_.x.step);
     const auto pixel = [&](qint64 x) { return x >= from && x < to ? pixels[x] : fill; };
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Span& s = columns_[i];
@@ -88,14 +201,39 @@ void AreaReducer::SumColumns(QRgb fill, const QRgb* pixels, qint64 from, qint64 
     }
 }
 
-void AreaReducer::AddSums(qint64 y, qint64 count) {
-    // The target rows these source rows overlap, each by its share.
-    const qint64 th = target_.height();
-    const qint64 start = y * th, end = (y + count) * th;
-    for (qint64 j = start / sourceHeight_; j <= (end - 1) / sourceHeight_; ++j) {
-        const std::uint64_t weight = std::uint64_t(std::min(end, (j + 1) * sourceHeight_) -
-                                                   std::max(start, j * sourceHeight_));
-        Sums* out = &sums_[std::size_t(j) * columns_.size()];
+void AreaReducer::AddBitmapRow(qint64 y, const unsigned char* bytes, int bytesPerPixel) {
+    const std::uint64_t whole = std::uint64_t(fit_.x.step);
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const Span& s = columns_[i];
+        Sums& row = rowSums_[i];
+        row = {};
+        Add(row, BitmapPixel(bytes + s.first * bytesPerPixel), s.firstWeight);
+        if (s.last == s.first) continue;
+        Sums middle = {};
+        const unsigned char* from = bytes + (s.first + 1) * bytesPerPixel;
+        if (bytesPerPixel == 3) {
+            SumBitmapPixels<3>(from, s.last - s.first - 1, middle.data());
+        } else {
+            SumBitmapPixels<4>(from, s.last - s.first - 1, middle.data());
+        }
+        for (std::size_t c = 0; c < 3; ++c) row[c] += middle[c] * whole;
+        row[3] += std::uint64_t(255) * std::uint64_t(s.last - s.first - 1) * whole;
+        Add(row, BitmapPixel(bytes + s.last * bytesPerPixel), s.lastWeight);
+    }
+    AddRowSums(y);
+}
+
+// Adds the row's sums, once for each of `count` rows, to the covered rows those source rows
+// overlap, each by its share.
+void AreaReducer::AddRowSums(qint64 y, qint64 count) {
+    const FitAxis& a = fit_.y;
+    const qint64 start = a.offset + y * a.step, end = start + count * a.step;
+    const qint64 from = std::max<qint64>(a.first, start / a.unit);
+    const qint64 to = std::min<qint64>(a.last, (end - 1) / a.unit);
+    for (qint64 j = from; j <= to; ++j) {
+        const std::uint64_t weight =
+            std::uint64_t(std::min(end, (j + 1) * a.unit) - std::max(start, j * a.unit));
+        Sums* out = &sums_[std::size_t(j - a.first) * columns_.size()];
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             for (std::size_t c = 0; c < 4; ++c) out[i][c] += rowSums_[i][c] * weight;
         }
@@ -103,16 +241,18 @@ void AreaReducer::AddSums(qint64 y, qint64 count) {
 }
 
 QImage AreaReducer::Result() const {
-    QImage image(target_, QImage::Format_ARGB32_Premultiplied);
-    const std::uint64_t area = std::uint64_t(sourceWidth_) * std::uint64_t(sourceHeight_);
-    bool opaque = true;
-    for (int y = 0; y < target_.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < target_.width(); ++x) {
-            const Sums& s = sums_[std::size_t(y) * columns_.size() + std::size_t(x)];
+    QImage image(fit_.Cells(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(0u);
+    bool opaque = fit_.x.first == 0 && fit_.x.last == fit_.x.cells - 1 && fit_.y.first == 0 &&
+                  fit_.y.last == fit_.y.cells - 1;
+    for (std::size_t j = 0; j < rows_.size(); ++j) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(j) + fit_.y.first)) + fit_.x.first;
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const Sums& s = sums_[j * columns_.size() + i];
+            const std::uint64_t area = rows_[j].length * columns_[i].length;
             const auto mean = [&](std::size_t c) { return int((s[c] + area / 2) / area); };
-            out[x] = qRgba(mean(2), mean(1), mean(0), mean(3));
-            opaque = opaque && qAlpha(out[x]) == 255;
+            out[i] = qRgba(mean(2), mean(1), mean(0), mean(3));
+            opaque = opaque && qAlpha(out[i]) == 255;
         }
     }
     // An opaque picture stays an opaque format, which is painted as such.
@@ -120,14 +260,18 @@ QImage AreaReducer::Result() const {
     return image;
 }
 
-QImage ReduceImage(const QImage& image, QSize target) {
+QImage Resample(const QImage& image, const GridFit& fit) {
     const QImage source = image.format() == QImage::Format_RGB32
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    AreaReducer reducer(source.width(), source.height(), target);
+    AreaReducer reducer(fit);
     for (int y = 0; y < source.height(); ++y)
         reducer.AddRow(y, reinterpret_cast<const QRgb*>(source.constScanLine(y)));
     return reducer.Result();
+}
+
+QImage ReduceImage(const QImage& image, QSize target) {
+    return Resample(image, WholeFit(image.size(), target));
 }
 
 }  // namespace files

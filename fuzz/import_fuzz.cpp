@@ -1,5 +1,5 @@
 // The whole import on arbitrary bytes: from a file's bytes and name to the canvas. The first
-// byte picks the name's extension; the rest is the file.
+// byte picks the name's extension from the kinds table; the rest is the file.
 //
 // The pixel budget is small here, so that each decode stays small and the fuzzer explores
 // structure rather than memory. Nothing may decode past it: a picture that loads must declare
@@ -15,6 +15,7 @@
 
 #include "editor/icoeditor.h"
 #include "files/import.h"
+#include "files/kinds.h"
 #include "files/location.h"
 #include "files/picturecheck.h"
 
@@ -47,8 +48,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    static const char* kNames[] = {"f.ico", "f.bmp", "f.jpg", "f.gif"};
-    const QString name = QString::fromLatin1(kNames[data[0] % 4]);
+    const auto kinds = files::PictureKinds();
+    const QString name =
+        QStringLiteral("f.") + QLatin1String(kinds[data[0] % kinds.size()].extension);
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     QFile out(Folder() + u'/' + name);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
@@ -60,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!picture) return 0;
     // A bitmap read in strips is never held whole: only its fitted image counts.
     if (picture->fitted) {
-        if (picture->image.width() > 32 || picture->image.height() > 32) __builtin_trap();
+        if (picture->image.width() > editor::kCanvasSize ||
+            picture->image.height() > editor::kCanvasSize)
+            __builtin_trap();
         editor::IcoEditor ed;
         files::PlaceImage(ed, *picture);
         return 0;

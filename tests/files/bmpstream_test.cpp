@@ -176,7 +176,7 @@ class StreamTest : public ::testing::TestWithParam<StreamRow> {
         file.write(bytes);
         return path;
     }
-    std::optional<files::ImportedPicture> Stream(const QString& path, QString* error = nullptr) {
+    std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         const std::optional<files::BitmapLayout> layout =
@@ -205,19 +205,15 @@ TEST_P(StreamTest, StreamedImportEqualsTheOrdinaryOne) {
     files::PlaceImage(ordinary, {false, whole, whole.size()});
 
     QString error;
-    const std::optional<files::ImportedPicture> streamed = Stream(path, &error);
+    const std::optional<QImage> streamed = Stream(path, &error);
     ASSERT_TRUE(streamed.has_value()) << error.toStdString();
-    EXPECT_TRUE(streamed->fitted);
-    EXPECT_EQ(streamed->size, QSize(row.width, row.height));
+    const QSize size(row.width, row.height);
     editor::IcoEditor ed;
-    files::PlaceImage(ed, *streamed);
+    files::PlaceImage(ed, {.image = *streamed, .size = size, .fitted = true});
     EXPECT_TRUE(files_test::SamePixels(ed.picTarget.Image(), ordinary.picTarget.Image()));
-
-    const QSize fit = files::FittedSize(whole.size());
-    if (row.width > fit.width() || row.height > fit.height()) {
-        EXPECT_TRUE(files_test::SamePixels(
-            streamed->image, files::ReduceImage(whole.convertToFormat(QImage::Format_RGB32), fit)));
-    }
+    EXPECT_TRUE(files_test::SamePixels(*streamed,
+                                       files::Resample(whole.convertToFormat(QImage::Format_RGB32),
+                                                       files::CanvasFit(size, size))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +272,7 @@ TEST_F(StreamImportTest, BitmapBeyondTheAllocationLimitIsStreamed) {
     QImageReader::setAllocationLimit(limit);
     ASSERT_TRUE(small.has_value()) << error.toStdString();
     EXPECT_TRUE(small->fitted);
-    EXPECT_EQ(small->image.size(), QSize(32, 24));
+    EXPECT_EQ(small->image.size(), QSize(32, 32));
 }
 
 // What a streamed bitmap may not be: cut off, too many pixels, a file over the streaming cap.
@@ -411,19 +407,18 @@ TEST_F(StreamImportTest, RleThatSetsFewPixelsFitsAsItsWholeRowsDo) {
         const QString path =
             Write(testing_support::RleBitmapFile(row.width, row.height, row.rle4, used, rle.codes, row.topDown));
         QString error;
-        const std::optional<files::ImportedPicture> streamed = Stream(path, &error);
+        const std::optional<QImage> streamed = Stream(path, &error);
         ASSERT_TRUE(streamed.has_value()) << error.toStdString();
 
-        const QSize size(row.width, row.height), fit = files::FittedSize(size);
-        files::AreaReducer whole(row.width, row.height,
-                                 fit.width() < row.width || fit.height() < row.height ? fit : size);
+        const QSize size(row.width, row.height);
+        files::AreaReducer whole(files::CanvasFit(size, size));
         std::vector<QRgb> line(std::size_t(row.width));
         for (int i = 0; i < row.height; ++i) {
             for (int x = 0; x < row.width; ++x)
                 line[std::size_t(x)] = used[rle.indices[std::size_t(i) * row.width + x]];
             whole.AddRow(row.topDown ? i : row.height - 1 - i, line.data());
         }
-        EXPECT_TRUE(files_test::SamePixels(streamed->image, whole.Result()));
+        EXPECT_TRUE(files_test::SamePixels(*streamed, whole.Result()));
     }
 }
 
@@ -455,10 +450,21 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
             files::DecodeImageFile(dir.path(), QStringLiteral("picture.bmp"), &error);
         ASSERT_TRUE(picture.has_value()) << error.toStdString();
         EXPECT_EQ(picture->size, QSize(int(row.width), int(row.height)));
-        EXPECT_EQ(picture->image.size(), files::FittedSize(picture->size));
+        ASSERT_TRUE(picture->fitted);
+        // The cells the picture covers show colour 0; the others nothing.
+        const files::GridFit fit = files::CanvasFit(picture->size, picture->size);
+        ASSERT_EQ(picture->image.size(), fit.Cells());
         for (int y = 0; y < picture->image.height(); ++y) {
-            for (int x = 0; x < picture->image.width(); ++x)
-                ASSERT_EQ(picture->image.pixel(x, y), background) << x << "," << y;
+            for (int x = 0; x < picture->image.width(); ++x) {
+                const bool covered = x >= fit.x.first && x <= fit.x.last && y >= fit.y.first &&
+                                     y <= fit.y.last;
+                const QRgb pixel = picture->image.pixel(x, y);
+                if (covered) {
+                    ASSERT_EQ(pixel, background) << x << "," << y;
+                } else {
+                    ASSERT_EQ(qAlpha(pixel), 0) << x << "," << y;
+                }
+            }
         }
     }
 }
@@ -469,7 +475,7 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
 TEST(AreaReducer, RowOrderDoesNotMatter) {
     const QImage picture = TestPicture(97, 61, 24);
     const QSize fit(32, 20);
-    files::AreaReducer backwards(97, 61, fit);
+    files::AreaReducer backwards(QSize(97, 61), fit);
     for (int y = 60; y >= 0; --y)
         backwards.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
     EXPECT_TRUE(files_test::SamePixels(backwards.Result(), files::ReduceImage(picture, fit)));
@@ -492,7 +498,7 @@ TEST(AreaReducer, PartRowsAndUniformRunsEqualWholeRows) {
     for (const Part& part : parts) {
         SCOPED_TRACE(part.name);
         QImage expected = picture.copy();
-        files::AreaReducer given(97, 61, fit);
+        files::AreaReducer given(QSize(97, 61), fit);
         for (int y = 0; y < 61; ++y) {
             auto* row = reinterpret_cast<QRgb*>(expected.scanLine(y));
             for (int x = 0; x < 97; ++x) {
@@ -515,7 +521,7 @@ TEST(AreaReducer, PartRowsAndUniformRunsEqualWholeRows) {
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         QImage expected = picture.copy();
-        files::AreaReducer reducer(97, 61, fit);
+        files::AreaReducer reducer(QSize(97, 61), fit);
         for (int y = 0; y < 61; ++y) {
             if (y >= run.first && y < run.first + run.count) {
                 std::fill_n(reinterpret_cast<QRgb*>(expected.scanLine(y)), 97, fill);

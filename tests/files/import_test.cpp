@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QColorTransform>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -14,12 +16,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "editor/editview.h"
+#include "files/kinds.h"
 #include "files/picturecheck.h"
 #include "icofixture.h"
 #include "support/photo.h"
@@ -949,6 +953,441 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
                              return "w" + std::to_string(row.param.width) + "x" +
                                     std::to_string(row.param.height);
                          });
+
+// ---- One resampling step -------------------------------------------------------------------
+
+// Colour noise: every pixel differs from its neighbours, so that any blur or shift shows.
+QImage Noise(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 99991;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = 0xff000000u | seed >> 8;
+        }
+    }
+    return image;
+}
+
+class FitAccuracyTest : public ImportTest, public ::testing::WithParamInterface<QSize> {};
+
+// Each canvas pixel that the fitted picture covers fully is the exact area average of the
+// picture over that pixel, computed here on its own in doubles: the picture of w x h lies on
+// [left, left + w k) x [top, top + h k) of the canvas, k = 32 / max(w, h), centred across its
+// short side.
+TEST_P(FitAccuracyTest, EveryFullyCoveredPixelIsTheExactAreaAverage) {
+    const QSize size = GetParam();
+    const int w = size.width(), h = size.height();
+    const QImage picture = Noise(w, h);
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("noise.bmp"), Encoded(picture, "bmp")), &error))
+        << error.toStdString();
+    const double k = 32.0 / std::max(w, h);
+    const double left = w >= h ? 0 : (h - w) / 2.0 * k, top = w >= h ? (w - h) / 2.0 * k : 0;
+    const double right = left + w * k, bottom = top + h * k;
+    constexpr double kEps = 1e-9;
+    int checked = 0, worst = 0;
+    for (int cy = 0; cy < 32; ++cy) {
+        if (cy < top - kEps || cy + 1 > bottom + kEps) continue;
+        const double y0 = (cy - top) / k, y1 = (cy + 1 - top) / k;
+        for (int cx = 0; cx < 32; ++cx) {
+            if (cx < left - kEps || cx + 1 > right + kEps) continue;
+            const double x0 = (cx - left) / k, x1 = (cx + 1 - left) / k;
+            double sum[3] = {}, area = 0;
+            for (int sy = std::max(0, int(std::floor(y0))); sy < std::min(h, int(std::ceil(y1)));
+                 ++sy) {
+                const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
+                const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
+                for (int sx = std::max(0, int(std::floor(x0)));
+                     sx < std::min(w, int(std::ceil(x1))); ++sx) {
+                    const double weight = wy * (std::min(x1, sx + 1.0) - std::max(x0, double(sx)));
+                    sum[0] += qRed(row[sx]) * weight;
+                    sum[1] += qGreen(row[sx]) * weight;
+                    sum[2] += qBlue(row[sx]) * weight;
+                    area += weight;
+                }
+            }
+            const qint64 got = Pixel(cx, cy);  // 0x00BBGGRR
+            const int channels[3] = {int(got & 0xff), int(got >> 8 & 0xff), int(got >> 16 & 0xff)};
+            for (int c = 0; c < 3; ++c) {
+                const int off = int(std::ceil(std::abs(channels[c] - sum[c] / area) - kEps));
+                worst = std::max(worst, off);
+                ASSERT_LE(off, 1) << cx << "," << cy << " channel " << c;
+            }
+            ++checked;
+        }
+    }
+    // Only the edge rows or columns that the picture covers in part are left out.
+    EXPECT_GE(checked, 30 * std::min(32, int(std::floor(std::min(w, h) * k))));
+    EXPECT_LE(worst, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FitAccuracyTest,
+                         ::testing::Values(QSize(33, 32), QSize(32, 33), QSize(64, 62),
+                                           QSize(600, 400), QSize(6000, 4000), QSize(32, 32),
+                                           QSize(64, 64), QSize(16, 16), QSize(128, 64),
+                                           QSize(96, 96), QSize(8, 16)),
+                         [](const auto& row) {
+                             return "w" + std::to_string(row.param.width()) + "x" +
+                                    std::to_string(row.param.height());
+                         });
+
+// ---- Upright pictures ----------------------------------------------------------------------
+
+// The JPEG with an EXIF orientation: an APP1 segment right after SOI holding a little-endian
+// TIFF header and one directory entry, Orientation (0x0112), a SHORT.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14);
+    exif += QByteArray("\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00", 10);
+    exif += char(orientation);
+    exif += QByteArray("\0\0\0\0\0\0", 7);  // the value's padding, then no next directory
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+// The stored picture's quadrants a b / c d, and where each orientation shows them upright
+// (top-left, top-right, bottom-left, bottom-right), as every viewer shows them: 2 mirrors, 3
+// turns half round, 4 flips, 5 transposes, 6 turns a quarter clockwise, 7 transposes across the
+// other diagonal, 8 turns a quarter anticlockwise.
+struct OrientationRow {
+    int orientation;
+    const char* upright;
+};
+
+const OrientationRow kOrientations[] = {{1, "abcd"}, {2, "badc"}, {3, "dcba"}, {4, "cdab"},
+                                        {5, "acbd"}, {6, "cadb"}, {7, "dbca"}, {8, "bdac"}};
+
+QRgb QuadrantColour(char quadrant) {
+    switch (quadrant) {
+        case 'a':
+            return qRgb(220, 30, 30);
+        case 'b':
+            return qRgb(30, 200, 40);
+        case 'c':
+            return qRgb(30, 40, 220);
+        default:
+            return qRgb(230, 220, 30);
+    }
+}
+
+class OrientationTest : public ImportTest,
+                        public ::testing::WithParamInterface<std::tuple<OrientationRow, int>> {};
+
+// Stored landscape, 2:1; a quarter turn makes it portrait. The larger one is decoded scaled
+// down.
+TEST_P(OrientationTest, JpegComesInUpright) {
+    const auto [row, width] = GetParam();
+    const int height = width / 2;
+    QImage stored(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            stored.setPixel(x, y,
+                            QuadrantColour("abcd"[(y < height / 2 ? 0 : 2) + (x >= width / 2)]));
+    const QString name = Write(QStringLiteral("photo.jpg"),
+                               WithOrientation(Encoded(stored, "jpg", 95), row.orientation));
+    QString error;
+    const std::optional<files::ImportedPicture> picture =
+        files::DecodeImageFile(dir.path(), name, &error);
+    ASSERT_TRUE(picture.has_value()) << error.toStdString();
+    const bool turned = row.orientation >= 5;
+    EXPECT_EQ(picture->size, turned ? QSize(height, width) : QSize(width, height));
+    files::PlaceImage(ed, *picture);
+
+    // Quadrant centres on the canvas, and a point of the band beside the picture.
+    const std::array<QPoint, 4> at =
+        turned
+            ? std::array<QPoint, 4>{QPoint(12, 8), QPoint(20, 8), QPoint(12, 24), QPoint(20, 24)}
+            : std::array<QPoint, 4>{QPoint(8, 12), QPoint(24, 12), QPoint(8, 20), QPoint(24, 20)};
+    for (int i = 0; i < 4; ++i) {
+        const QRgb want = QuadrantColour(row.upright[i]);
+        const qint64 got = Pixel(at[std::size_t(i)].x(), at[std::size_t(i)].y());
+        EXPECT_NEAR(int(got & 0xff), qRed(want), 24) << "corner " << i;
+        EXPECT_NEAR(int(got >> 8 & 0xff), qGreen(want), 24) << "corner " << i;
+        EXPECT_NEAR(int(got >> 16 & 0xff), qBlue(want), 24) << "corner " << i;
+    }
+    EXPECT_EQ(turned ? Pixel(2, 16) : Pixel(16, 2), kMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, OrientationTest,
+                         ::testing::Combine(::testing::ValuesIn(kOrientations),
+                                            ::testing::Values(64, 512)),
+                         [](const auto& row) {
+                             return "orientation" +
+                                    std::to_string(std::get<0>(row.param).orientation) + "_w" +
+                                    std::to_string(std::get<1>(row.param));
+                         });
+
+// ---- Colour profiles -----------------------------------------------------------------------
+
+// The JPEG with an ICC profile in an APP2 segment after its first (JFIF) segment, as cameras
+// and phones write it.
+QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc) {
+    QByteArray body = QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc;
+    QByteArray segment("\xff\xe2", 2);
+    segment += char((body.size() + 2) >> 8);
+    segment += char((body.size() + 2) & 0xff);
+    const int app0 = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
+    return jpeg.left(app0) + segment + body + jpeg.mid(app0);
+}
+
+struct ProfileRow {
+    const char* name;
+    QColorSpace::NamedColorSpace space;
+};
+
+class ProfileTest : public ImportTest, public ::testing::WithParamInterface<ProfileRow> {};
+
+// A picture's colours are read in its own colour space and land in sRGB: the same stored values
+// mean a more saturated colour in Display P3 or Adobe RGB than in sRGB.
+TEST_P(ProfileTest, ColoursAreConvertedToSrgb) {
+    const ProfileRow& row = GetParam();
+    const QRgb stored = qRgb(40, 170, 70);
+    const QColorSpace space(row.space);
+    const QByteArray jpeg =
+        WithProfile(Encoded(Solid(32, 32, stored), "jpg", 100), space.iccProfile());
+    const QRgb want = space.transformationToColorSpace(QColorSpace::SRgb).map(stored);
+    if (row.space != QColorSpace::SRgb) {
+        ASSERT_GT(std::abs(qRed(want) - qRed(stored)) + std::abs(qGreen(want) - qGreen(stored)) +
+                      std::abs(qBlue(want) - qBlue(stored)),
+                  12)
+            << "the profile must make a visible difference";
+    }
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("photo.jpg"), jpeg), &error)) << error.toStdString();
+    for (const QPoint p : {QPoint(0, 0), QPoint(16, 16), QPoint(31, 31)}) {
+        const qint64 got = Pixel(p.x(), p.y());
+        EXPECT_NEAR(int(got & 0xff), qRed(want), 3) << row.name;
+        EXPECT_NEAR(int(got >> 8 & 0xff), qGreen(want), 3) << row.name;
+        EXPECT_NEAR(int(got >> 16 & 0xff), qBlue(want), 3) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, ProfileTest,
+                         ::testing::Values(ProfileRow{"display_p3", QColorSpace::DisplayP3},
+                                           ProfileRow{"adobe_rgb", QColorSpace::AdobeRgb},
+                                           ProfileRow{"srgb", QColorSpace::SRgb}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- RLE bitmaps ---------------------------------------------------------------------------
+
+// A 32x32 8- or 4-bit bitmap whose pixels are the RLE stream given, bottom row first; palette
+// colour 0 is a green, colour 1 a red.
+QByteArray RleBitmap(int compression, const QByteArray& stream) {
+    const int bits = compression == 1 ? 8 : 4, colours = 1 << bits;
+    const int pixels = 14 + 40 + 4 * colours;
+    QByteArray b(pixels, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    files_test::Put32(b, 10, quint32(pixels));
+    files_test::Put32(b, 14, 40);
+    files_test::Put32(b, 18, 32);
+    files_test::Put32(b, 22, 32);
+    files_test::Put16(b, 26, 1);
+    files_test::Put16(b, 28, quint32(bits));
+    files_test::Put32(b, 30, quint32(compression));
+    files_test::Put32(b, 34, quint32(stream.size()));
+    for (int i = 0; i < colours; ++i)
+        files_test::Put32(b, 54 + 4 * i, i == 0 ? 0x20b040u : i == 1 ? 0xd02010u : 0x808080u);
+    b += stream;
+    files_test::Put32(b, 2, quint32(b.size()));
+    return b;
+}
+
+struct RleRow {
+    const char* name;
+    int compression;
+    QByteArray stream;
+    std::vector<QRect> red;  // the pixels the stream sets to colour 1; every other is colour 0
+};
+
+class RleTest : public ImportTest, public ::testing::WithParamInterface<RleRow> {};
+
+// Every pixel an RLE stream does not set shows palette colour 0, the same at every load: the
+// decoder must not leave them as whatever its memory held.
+TEST_P(RleTest, PixelsTheStreamSkipsArePaletteColourZero) {
+    const RleRow& row = GetParam();
+    const QString name = Write(QStringLiteral("rle.bmp"), RleBitmap(row.compression, row.stream));
+    for (int load = 0; load < 3; ++load) {
+        ed.picTarget.Cls();
+        QString error;
+        ASSERT_TRUE(Load(name, &error)) << error.toStdString();
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool red = std::any_of(row.red.begin(), row.red.end(),
+                                             [&](const QRect& r) { return r.contains(x, y); });
+                ASSERT_EQ(Pixel(x, y), red ? RGB(0xd0, 0x20, 0x10) : RGB(0x20, 0xb0, 0x40))
+                    << row.name << " " << x << "," << y << " load " << load;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RleTest,
+    ::testing::Values(
+        RleRow{"rle8_ends_at_once", 1, QByteArray("\x00\x01", 2), {}},
+        RleRow{"rle4_ends_at_once", 2, QByteArray("\x00\x01", 2), {}},
+        // Four red pixels on the bottom row, a jump 5 right and 10 up, three more, the end.
+        RleRow{"rle8_jump",
+               1,
+               QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10),
+               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
+        RleRow{"rle4_jump",
+               2,
+               QByteArray("\x04\x11\x00\x02\x05\x0a\x03\x11\x00\x01", 10),
+               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
+        // Two rows closed by end of line, then the end.
+        RleRow{"rle8_two_rows",
+               1,
+               QByteArray("\x20\x01\x00\x00\x02\x01\x00\x01", 8),
+               {QRect(0, 31, 32, 1), QRect(0, 30, 2, 1)}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Memory of a JPEG ----------------------------------------------------------------------
+
+// The JPEG with its frame header set to a size, progressive or baseline, and the sampling of
+// its first (luma) component; the others are sampled 1x1.
+QByteArray WithFrame(QByteArray jpeg, int width, int height, bool progressive, quint8 sampling) {
+    jpeg = WithFrameSize(jpeg, width, height);
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 1] = char(progressive ? 0xC2 : 0xC0);
+            const int components = quint8(jpeg[at + 9]);
+            for (int i = 0; i < components; ++i)
+                jpeg[at + 11 + 3 * i] = char(i == 0 ? sampling : 0x11);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+struct JpegMemoryRow {
+    const char* name;
+    int width, height;
+    bool progressive;
+    quint8 sampling;
+    qint64 coefficientBytes;  // what the decoder keeps beside its output
+};
+
+// A JPEG read in more than one scan keeps every coefficient of the picture (2 bytes each, 64 for
+// each 8x8 block of each component) until its last scan, whatever size it is scaled to. The
+// check reckons them from the frame header; a baseline JPEG keeps none.
+TEST(PictureCheck, JpegCoefficientMemory) {
+    const QByteArray small = JpegBytes(Solid(16, 16, 0xff20a040u), true);
+    const JpegMemoryRow rows[] = {
+        // 1582 x 1582 blocks in each of three components.
+        {"progressive_12649_1x1", 12649, 12649, true, 0x11, qint64(1582) * 1582 * 128 * 3},
+        // Luma in 2x2 units: 1582 x 1582 blocks; chroma 791 x 791 each.
+        {"progressive_12649_2x2", 12649, 12649, true, 0x22,
+         qint64(1582) * 1582 * 128 + 2 * qint64(791) * 791 * 128},
+        // Odd sizes round up to whole blocks: luma 126 x 125 of them, chroma 63 x 125 each.
+        {"progressive_1001x999_2x1", 1001, 999, true, 0x21,
+         qint64(126) * 125 * 128 + 2 * qint64(63) * 125 * 128},
+        {"baseline_12649_1x1", 12649, 12649, false, 0x11, 0},
+    };
+    for (const JpegMemoryRow& row : rows) {
+        QString error;
+        const auto declared = files::CheckWholePicture(
+            QStringLiteral("jpg"),
+            WithFrame(small, row.width, row.height, row.progressive, row.sampling), &error);
+        ASSERT_TRUE(declared.has_value()) << row.name << ": " << error.toStdString();
+        EXPECT_EQ(declared->decoderBytes, row.coefficientBytes) << row.name;
+    }
+}
+
+// A file of a few hundred bytes that would make the decoder hold a gigabyte is refused before
+// it is decoded, under the pixel budget though it is.
+TEST_F(ImportTest, JpegNeedingMoreThanTheMemoryBudgetIsRefused) {
+    const QByteArray jpeg =
+        WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), 12649, 12649, true, 0x11);
+    ASSERT_LT(qint64(12649) * 12649, files::kPixelBudget);
+    ASSERT_LT(jpeg.size(), 1024);
+    QString error;
+    EXPECT_FALSE(files::DecodeImageFile(dir.path(), Write(QStringLiteral("a.jpg"), jpeg), &error)
+                     .has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("MiB"))) << error.toStdString();
+    EXPECT_EQ(Pixel(16, 16), kMarker);
+}
+
+// ---- The kinds table -------------------------------------------------------------------------
+
+// A small picture as a file of each kind holds it; empty for a kind this test does not know, so
+// that a new row of the table fails here until it has a sample.
+QByteArray Sample(const QString& extension) {
+    const QImage picture = Solid(20, 20, qRgb(40, 90, 200));
+    if (extension == u"ico") return Icon16();
+    if (extension == u"bmp") return Encoded(picture, "bmp");
+    if (extension == u"jpg") return Encoded(picture, "jpg");
+    if (extension == u"gif") return GifBytes(picture);
+    return {};
+}
+
+// Every kind of the table loads under its extension in any case, its check passes it whole and
+// refuses it cut, and the bytes of every other kind under its name are refused.
+TEST_F(ImportTest, EveryKindInTheTableLoadsAndIsChecked) {
+    const auto kinds = files::PictureKinds();
+    ASSERT_FALSE(kinds.empty());
+    // Loads into a fresh canvas (an icon stays its background) and gives what it shows at (1, 1).
+    const auto shown = [&](const QString& name, QString* error = nullptr) -> std::optional<qint64> {
+        editor::IcoEditor fresh;
+        fresh.picTarget.SetBackColor(kMarker);
+        const bool loaded = files::LoadImageFile(fresh, dir.path(), name, error);
+        EXPECT_EQ(loaded, fresh.picTarget.Point(1, 1) != kMarker) << name.toStdString();
+        if (!loaded) return std::nullopt;
+        return fresh.picTarget.Point(1, 1);
+    };
+    for (const files::PictureKind& kind : kinds) {
+        const QString extension = QString::fromLatin1(kind.extension);
+        const QByteArray sample = Sample(extension);
+        ASSERT_FALSE(sample.isEmpty()) << "no sample of " << kind.extension;
+        EXPECT_EQ(files::FindPictureKind(QStringLiteral("a.") + extension.toUpper()), &kind);
+        EXPECT_FALSE(kind.MimeTypes().isEmpty()) << kind.extension;
+
+        QString error;
+        EXPECT_TRUE(shown(Write(QStringLiteral("p.") + extension.toUpper(), sample), &error))
+            << kind.extension << ": " << error.toStdString();
+
+        EXPECT_TRUE(files::CheckWholePicture(extension, sample).has_value()) << kind.extension;
+        EXPECT_FALSE(
+            files::CheckWholePicture(extension, sample.left(sample.size() / 2)).has_value())
+            << kind.extension;
+
+        for (const files::PictureKind& other : kinds) {
+            if (&other == &kind) continue;
+            const QString name = Write(QStringLiteral("q.") + extension,
+                                       Sample(QString::fromLatin1(other.extension)));
+            EXPECT_FALSE(shown(name)) << other.extension << " bytes as " << kind.extension;
+        }
+    }
+    EXPECT_EQ(files::FindPictureKind(QStringLiteral("a.png")), nullptr);
+}
+
+// The desktop entry offers the editor for exactly the MIME types of the kinds it reads.
+TEST(PictureKinds, DesktopEntryNamesTheTablesMimeTypes) {
+    QFile file(QStringLiteral(TSUBU_DESKTOP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << TSUBU_DESKTOP_FILE;
+    QStringList entry;
+    int lines = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith("MimeType=")) continue;
+        ++lines;
+        entry = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(lines, 1);
+    QStringList table;
+    for (const files::PictureKind& kind : files::PictureKinds()) table += kind.MimeTypes();
+    entry.sort();
+    table.sort();
+    EXPECT_EQ(entry, table);
+    EXPECT_EQ(table.removeDuplicates(), 0);
+}
 
 // ---- The completeness check on its own -----------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "editor/icoeditor.h"
 #include "files/icoreader.h"
 #include "files/import.h"
+#include "files/kinds.h"
 #include "settings/ini.h"
 
 namespace {
@@ -59,12 +60,13 @@ TEST(FuzzInputs, IniTextKeepsAWrittenValueReadable) {
 TEST(FuzzInputs, ImportLoadsOrLeavesTheCanvasAlone) {
     const QStringList inputs = Inputs(QStringLiteral("import"));
     ASSERT_FALSE(inputs.isEmpty());
-    static const char* kNames[] = {"f.ico", "f.bmp", "f.jpg", "f.gif"};
+    const auto kinds = files::PictureKinds();
     QTemporaryDir dir;
     for (const QString& path : inputs) {
         const QByteArray bytes = Read(path);
         if (bytes.isEmpty()) continue;
-        const QString name = QString::fromLatin1(kNames[std::uint8_t(bytes[0]) % 4]);
+        const QString name = QStringLiteral("f.") +
+                             QLatin1String(kinds[std::uint8_t(bytes[0]) % kinds.size()].extension);
         QFile out(dir.filePath(name));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes.mid(1));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace files {
+
+// The reason for a failed write in the user's language, from the system's text for it: no
+// permission, no space, not found and is a folder have Japanese texts of our own; any other
+// text is returned as it is.
+QString JapaneseFailureReason(const QString& systemText);
+
+}  // namespace files
