@@ -65,7 +65,8 @@ struct Pictures {
     // 4000 x 250,000 pixels (a billion) and a megabyte of codes: nearly every row a dot and its
     // end.
     static QByteArray SparseRows() {
-        const QByteArray codes = QByteArray("\1\1\0\0", 4).repeated(249'900) + QByteArray("\0\1", 2);
+        const QByteArray codes =
+            QByteArray("\1\1\0\0", 4).repeated(249'900) + QByteArray("\0\1", 2);
         return testing_support::RleBitmapFile(4000, 250'000, false,
                                               {qRgb(10, 120, 200), qRgb(255, 255, 0)}, codes);
     }

@@ -152,8 +152,8 @@ class RowSink {
     // them top-down, from the last bottom-up.
     void AddUniform(qint64 count, QRgb color) {
         if (count <= 0) return;
-        reducer_.AddUniformRows(layout_.topDown ? stored_ : layout_.height - stored_ - count,
-                                count, color);
+        reducer_.AddUniformRows(layout_.topDown ? stored_ : layout_.height - stored_ - count, count,
+                                color);
         stored_ += count;
     }
     QImage Result() const { return reducer_.Result(); }

@@ -45,8 +45,8 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
         return InPlace::Failed;
     };
     // Without O_TRUNC, and without waiting: a FIFO that took the file's place is refused below.
-    Descriptor file(::open(QFile::encodeName(path).constData(),
-                           O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) {
         if (reason) *reason = SystemText(errno);
         return InPlace::NotOpened;

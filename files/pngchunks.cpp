@@ -18,9 +18,8 @@ constexpr std::uint32_t Type(const char (&name)[5]) {
 
 constexpr std::uint32_t kEnd = Type("IEND");
 // The ancillary chunks that change the pixels of the decoded image.
-constexpr std::array<std::uint32_t, 5> kImageAncillary = {Type("tRNS"), Type("gAMA"),
-                                                          Type("cHRM"), Type("sRGB"),
-                                                          Type("iCCP")};
+constexpr std::array<std::uint32_t, 5> kImageAncillary = {Type("tRNS"), Type("gAMA"), Type("cHRM"),
+                                                          Type("sRGB"), Type("iCCP")};
 
 bool Needed(std::uint32_t type) {
     const bool critical = (type & 0x20000000u) == 0;  // upper-case first letter

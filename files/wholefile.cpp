@@ -6,8 +6,7 @@
 
 namespace files {
 
-std::optional<QByteArray> ReadWholeFile(QIODevice& file, qint64 size, qint64 cap,
-                                        QString* error) {
+std::optional<QByteArray> ReadWholeFile(QIODevice& file, qint64 size, qint64 cap, QString* error) {
     const QString tooLarge = QStringLiteral("larger than any picture");
     if (size > cap) return Refuse(error, tooLarge);
     // The size said at once, then pieces for a file that grew; one byte past the cap shows a

@@ -205,7 +205,8 @@ TEST(CommandLine, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
         << "ended by a signal: " << probe.readAllStandardError().toStdString();
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
-    EXPECT_TRUE(lines.contains("save=" + icon + ": " + QString::fromLocal8Bit(std::strerror(EFBIG))))
+    EXPECT_TRUE(
+        lines.contains("save=" + icon + ": " + QString::fromLocal8Bit(std::strerror(EFBIG))))
         << lines.join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(icon));
 }

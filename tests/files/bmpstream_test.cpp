@@ -392,10 +392,8 @@ struct SparseRow {
 // whole to the reducer: the rows and pixels no code set are colour 0.
 TEST_F(StreamImportTest, RleThatSetsFewPixelsFitsAsItsWholeRowsDo) {
     const SparseRow rows[] = {
-        {"wide", 5000, 300, false, false},
-        {"wide, top down", 4999, 301, false, true},
-        {"tall", 7, 20000, false, false},
-        {"rle4", 3001, 200, true, false},
+        {"wide", 5000, 300, false, false}, {"wide, top down", 4999, 301, false, true},
+        {"tall", 7, 20000, false, false},  {"rle4", 3001, 200, true, false},
         {"small", 40, 30, true, true},
     };
     std::vector<QRgb> palette;
@@ -404,8 +402,8 @@ TEST_F(StreamImportTest, RleThatSetsFewPixelsFitsAsItsWholeRowsDo) {
         SCOPED_TRACE(row.name);
         const SparseRle rle = MakeSparseRle(row.width, row.height, row.rle4, 88172645u);
         const std::vector<QRgb> used(palette.begin(), palette.begin() + (row.rle4 ? 16 : 256));
-        const QString path =
-            Write(testing_support::RleBitmapFile(row.width, row.height, row.rle4, used, rle.codes, row.topDown));
+        const QString path = Write(testing_support::RleBitmapFile(row.width, row.height, row.rle4,
+                                                                  used, rle.codes, row.topDown));
         QString error;
         const std::optional<QImage> streamed = Stream(path, &error);
         ASSERT_TRUE(streamed.has_value()) << error.toStdString();
@@ -436,7 +434,8 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
     for (int i = 0; i < 100; ++i) tall += QByteArray("\0\2\0\xff", 4);
     tall += QByteArray("\1\1\0\1", 4);
     QByteArray wide;  // one dot in each of a thousand rows, further right each time
-    for (int i = 0; i < 1000; ++i) wide += QByteArray("\0\2", 2) + char(i % 256) + '\0' + QByteArray("\1\1\0\0", 4);
+    for (int i = 0; i < 1000; ++i)
+        wide += QByteArray("\0\2", 2) + char(i % 256) + '\0' + QByteArray("\1\1\0\0", 4);
     wide += QByteArray("\0\1", 2);
     const Row rows[] = {
         {"a billion rows of one pixel", 1, 1'000'000'000, tall},
@@ -444,7 +443,8 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Write(testing_support::RleBitmapFile(row.width, row.height, false, {background, dot}, row.codes));
+        Write(testing_support::RleBitmapFile(row.width, row.height, false, {background, dot},
+                                             row.codes));
         QString error;
         const std::optional<files::ImportedPicture> picture =
             files::DecodeImageFile(dir.path(), QStringLiteral("picture.bmp"), &error);
@@ -456,8 +456,8 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
         ASSERT_EQ(picture->image.size(), fit.Cells());
         for (int y = 0; y < picture->image.height(); ++y) {
             for (int x = 0; x < picture->image.width(); ++x) {
-                const bool covered = x >= fit.x.first && x <= fit.x.last && y >= fit.y.first &&
-                                     y <= fit.y.last;
+                const bool covered =
+                    x >= fit.x.first && x <= fit.x.last && y >= fit.y.first && y <= fit.y.last;
                 const QRgb pixel = picture->image.pixel(x, y);
                 if (covered) {
                     ASSERT_EQ(pixel, background) << x << "," << y;
@@ -492,7 +492,7 @@ TEST(AreaReducer, PartRowsAndUniformRunsEqualWholeRows) {
         qint64 from, to;
     };
     const Part parts[] = {
-        {"whole row", 0, 97}, {"nothing given", 40, 40}, {"left edge", 0, 1},
+        {"whole row", 0, 97},   {"nothing given", 40, 40},     {"left edge", 0, 1},
         {"right edge", 96, 97}, {"inside one column", 10, 11}, {"across columns", 5, 70},
     };
     for (const Part& part : parts) {
@@ -515,8 +515,9 @@ TEST(AreaReducer, PartRowsAndUniformRunsEqualWholeRows) {
         qint64 first, count;
     };
     const Run runs[] = {
-        {"one row", 30, 1}, {"first rows", 0, 7}, {"last rows", 50, 11},
-        {"across target rows", 13, 29}, {"every row", 0, 61}, {"none", 20, 0},
+        {"one row", 30, 1},    {"first rows", 0, 7},
+        {"last rows", 50, 11}, {"across target rows", 13, 29},
+        {"every row", 0, 61},  {"none", 20, 0},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);

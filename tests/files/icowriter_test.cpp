@@ -450,10 +450,9 @@ TEST(SaveIcon, InPlaceWriteThatFailsKeepsTheOldIconAndIsReported) {
         QTemporaryDir plain;
         ASSERT_TRUE(plain.isValid());
         QString folder = plain.path();
-        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner | QFile::ReadGroup |
-                                                      QFile::ExeGroup | QFile::ReadOther |
-                                                      QFile::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         if (c.fullDisk) {
             const QString refused = disk.Mount(64);
             if (!refused.isEmpty()) {

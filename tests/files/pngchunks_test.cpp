@@ -48,8 +48,9 @@ QImage Pattern(QImage::Format format) {
 
 TEST(PngImageChunks, HandsOnOnlyTheChunksTheImageIsMadeOfInTheirOrder) {
     const QByteArray afterHeader =
-        PngChunk("tEXt", QByteArray("Title\0cat", 9)) + PngChunk("gAMA", QByteArray("\0\0\xb1\x8f", 4)) +
-        PngChunk("cHRM", QByteArray(32, '\1')) + PngCompressedText(1000) + PngCompressedText(1000) +
+        PngChunk("tEXt", QByteArray("Title\0cat", 9)) +
+        PngChunk("gAMA", QByteArray("\0\0\xb1\x8f", 4)) + PngChunk("cHRM", QByteArray(32, '\1')) +
+        PngCompressedText(1000) + PngCompressedText(1000) +
         PngChunk("pHYs", QByteArray("\0\0\x0e\xc4\0\0\x0e\xc4\1", 9)) +
         PngChunk("prVt", "private data") + PngChunk("iTXt", QByteArray("Author\0\0\0\0\0me", 14)) +
         PngChunk("sRGB", QByteArray(1, '\0'));
