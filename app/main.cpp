@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFont>
 #include <algorithm>
+#include <csignal>
 
 #include "files/location.h"
 #include "files/recovery.h"
@@ -11,6 +12,9 @@
 #include "shell/qtui.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write then fails and the save is reported as failed,
+    // instead of the signal ending the program with the drawing.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Every argument belongs to the picture's name, "-style=x.bmp" too, so Qt is given none of
     // them to take as its own options; its environment variables still apply.
     int qtArgc = std::min(argc, 1);

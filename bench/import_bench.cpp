@@ -1,9 +1,13 @@
 // How long a picture takes to reach the canvas: a 24-megapixel photo, a large bitmap, and for
 // comparison the bare reduced-size JPEG decode and the full-size one that the reduction avoids.
+// Then files of at most 1 MB that once took seconds, whose goal is well under one: an icon
+// whose PNG entry carries a thousand compressed text chunks, and RLE bitmaps that declare a
+// billion pixels.
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -13,6 +17,7 @@
 #include "editor/icoeditor.h"
 #include "files/import.h"
 #include "support/photo.h"
+#include "support/slowfiles.h"
 
 namespace {
 
@@ -23,8 +28,47 @@ struct Pictures {
     QTemporaryDir dir;
     Pictures() {
         if (!PhotoLike(6000, 4000).save(dir.filePath(QStringLiteral("photo.jpg")), "jpg", 90) ||
-            !PhotoLike(2000, 2000).save(dir.filePath(QStringLiteral("large.bmp")), "bmp"))
+            !PhotoLike(2000, 2000).save(dir.filePath(QStringLiteral("large.bmp")), "bmp") ||
+            !Write(QStringLiteral("texts.ico"), IconWithTextChunks()) ||
+            !Write(QStringLiteral("tall.bmp"), BillionRows()) ||
+            !Write(QStringLiteral("sparse.bmp"), SparseRows()))
             std::fprintf(stderr, "could not write the pictures\n");
+    }
+    bool Write(const QString& name, const QByteArray& bytes) const {
+        QFile file(dir.filePath(name));
+        return bytes.size() <= 1'000'000 && file.open(QIODevice::WriteOnly) &&
+               file.write(bytes) == bytes.size();
+    }
+    // A 32x32 PNG entry with as many text chunks that inflate to 1 MB each as fit in 1 MB.
+    static QByteArray IconWithTextChunks() {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        PhotoLike(32, 32).save(&buffer, "png");
+        const QByteArray text = testing_support::PngCompressedText(1'000'000);
+        const qsizetype room = 1'000'000 - 22 - png.size() - qsizetype(sizeof "trailing bytes");
+        png = testing_support::PngWithChunks(png, text.repeated(room / text.size()));
+        QByteArray icon("\0\0\1\0\1\0\x20\x20\0\0\1\0\x20\0", 14);
+        for (const quint32 v : {quint32(png.size()), quint32(22)}) {
+            for (int i = 0; i < 4; ++i) icon += char(v >> (8 * i) & 0xff);
+        }
+        return icon + png;
+    }
+    // 1 x 1,000,000,000 pixels: a dot, jumps down 255 rows at a time, the end.
+    static QByteArray BillionRows() {
+        QByteArray codes("\1\1\0\0", 4);
+        codes += QByteArray("\0\2\0\xff", 4).repeated(200);
+        codes += QByteArray("\0\1", 2);
+        return testing_support::RleBitmapFile(1, 1'000'000'000, false,
+                                              {qRgb(10, 120, 200), qRgb(255, 255, 0)}, codes);
+    }
+    // 4000 x 250,000 pixels (a billion) and a megabyte of codes: nearly every row a dot and its
+    // end.
+    static QByteArray SparseRows() {
+        const QByteArray codes =
+            QByteArray("\1\1\0\0", 4).repeated(249'900) + QByteArray("\0\1", 2);
+        return testing_support::RleBitmapFile(4000, 250'000, false,
+                                              {qRgb(10, 120, 200), qRgb(255, 255, 0)}, codes);
     }
     static const Pictures& Get() {
         static const Pictures pictures;
@@ -47,6 +91,16 @@ void BM_ImportJpeg6000x4000(benchmark::State& state) {
 }
 void BM_ImportBmp2000x2000(benchmark::State& state) {
     Import(state, QStringLiteral("large.bmp"));
+}
+
+void BM_ImportIconWithTextChunks(benchmark::State& state) {
+    Import(state, QStringLiteral("texts.ico"));
+}
+void BM_ImportRleBillionRows(benchmark::State& state) {
+    Import(state, QStringLiteral("tall.bmp"));
+}
+void BM_ImportRleBillionPixelsADotARow(benchmark::State& state) {
+    Import(state, QStringLiteral("sparse.bmp"));
 }
 
 // QImageReader alone, at the same reduced size the import asks for.
@@ -80,5 +134,8 @@ BENCHMARK(BM_ImportJpeg6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBmp2000x2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScaledJpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFullJpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportIconWithTextChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRleBillionRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRleBillionPixelsADotARow)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

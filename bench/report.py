@@ -81,6 +81,9 @@ bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {
     "BM_ImportJpeg6000x4000": "importing a 6000×4000 JPEG",
     "BM_ImportBmp2000x2000": "importing a 2000×2000 BMP",
     "BM_BareFullJpegDecode": "bare full-size decode of the same JPEG",
+    "BM_ImportIconWithTextChunks": "importing a 1 MB icon whose PNG has 980 compressed text chunks (goal < 1 s)",
+    "BM_ImportRleBillionRows": "importing a 1 KB RLE bitmap of 1×1,000,000,000 (goal < 1 s)",
+    "BM_ImportRleBillionPixelsADotARow": "importing a 1 MB RLE bitmap of 4000×250,000 (goal < 1 s)",
 }, compare={"BM_ImportJpeg6000x4000", "BM_BareFullJpegDecode"})
 
 bitmap = os.path.join(out, "bitmap.txt")

@@ -143,6 +143,19 @@ class RowSink {
         reducer_.AddBitmapRow(Y(), bytes, bytesPerPixel);
         ++stored_;
     }
+    // The next row: `fill` but for pixels[from] to pixels[to - 1].
+    void AddOver(QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
+        reducer_.AddRowOver(Y(), fill, pixels, from, to);
+        ++stored_;
+    }
+    // The next `count` rows, all of one colour, at once: in the picture, from the first of
+    // them top-down, from the last bottom-up.
+    void AddUniform(qint64 count, QRgb color) {
+        if (count <= 0) return;
+        reducer_.AddUniformRows(layout_.topDown ? stored_ : layout_.height - stored_ - count, count,
+                                color);
+        stored_ += count;
+    }
     QImage Result() const { return reducer_.Result(); }
 
   private:
@@ -181,23 +194,38 @@ bool ReadUncompressed(QIODevice& file, const BitmapLayout& layout, RowSink& sink
 // An RLE8 or RLE4 stream, decoded as Qt's decoder does: pixels that no code sets keep colour 0,
 // a jump is held inside the picture, and runs end at the row's end. The stream must reach its
 // end code or close every row.
+//
+// A few bytes may declare a billion rows, or rows a million pixels wide: the time goes by what
+// the codes set, not by the picture's size. Pixels no code sets are colour 0, so the rows
+// between are added at once, and of a row only the stretch its codes set is converted.
 bool ReadRle(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
     const bool rle4 = layout.compression == kBitmapRle4;
     const qint64 width = layout.width, height = layout.height;
     const auto& palette = layout.format.palette;
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(width), 0);
     std::vector<QRgb> row(static_cast<std::size_t>(width));
-    const std::vector<QRgb> blank(std::size_t(width), palette[0]);
+    qint64 setFrom = width, setTo = 0;  // the stretch of the current row that codes set
     // Finishes the current row and leaves the ones up to row y blank.
     const auto moveTo = [&](qint64 y) {
         if (sink.Stored() >= height) return;
-        for (qint64 x = 0; x < width; ++x) row[std::size_t(x)] = palette[indices[std::size_t(x)]];
-        sink.Add(row.data());
-        std::fill(indices.begin(), indices.end(), std::uint8_t(0));
-        while (sink.Stored() < std::min(y, height)) sink.Add(blank.data());
+        if (setFrom < setTo) {
+            for (qint64 x = setFrom; x < setTo; ++x)
+                row[std::size_t(x)] = palette[indices[std::size_t(x)]];
+            sink.AddOver(palette[0], row.data(), setFrom, setTo);
+            std::fill(indices.begin() + setFrom, indices.begin() + setTo, std::uint8_t(0));
+        } else {
+            sink.AddUniform(1, palette[0]);
+        }
+        setFrom = width;
+        setTo = 0;
+        sink.AddUniform(std::min(y, height) - sink.Stored(), palette[0]);
     };
     const auto put = [&](qint64& x, std::uint8_t index) {
-        if (x < width) indices[std::size_t(x)] = index;
+        if (x < width) {
+            indices[std::size_t(x)] = index;
+            setFrom = std::min(setFrom, x);
+            setTo = std::max(setTo, x + 1);
+        }
         ++x;
     };
 

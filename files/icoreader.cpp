@@ -7,6 +7,7 @@
 
 #include "files/bitmaprows.h"
 #include "files/bytereader.h"
+#include "files/pngchunks.h"
 #include "files/refuse.h"
 
 namespace files {
@@ -71,9 +72,8 @@ std::optional<QImage> DecodePng(ByteReader data, QString* error) {
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) {
         return Refuse(error, QStringLiteral("PNG image of %1x%2 pixels").arg(width).arg(height));
     }
-    const QByteArray png =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data.Data()), data.Size());
-    const QImage image = QImage::fromData(png, "PNG");
+    // Without its text chunks, which the decoder would inflate for nothing.
+    const QImage image = QImage::fromData(PngImageChunks(data), "PNG");
     if (image.isNull()) return Refuse(error, QStringLiteral("PNG image that does not decode"));
     if (image.width() != int(width) || image.height() != int(height)) {
         return Refuse(error, QStringLiteral("PNG image whose size disagrees with its header"));

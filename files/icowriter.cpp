@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "files/failurereason.h"
+#include "files/inplace.h"
 #include "files/refuse.h"
 
 namespace files {
@@ -106,11 +107,11 @@ bool WriteAll(QSaveFile& file, const QByteArray& bytes) {
 }  // namespace
 
 bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error) {
-    auto failWith = [&](const QSaveFile& file) {
-        Refuse(error,
-               QStringLiteral("%1: %2").arg(path, JapaneseFailureReason(file.errorString())));
+    auto failBecause = [&](const QString& reason) {
+        Refuse(error, QStringLiteral("%1: %2").arg(path, JapaneseFailureReason(reason)));
         return false;
     };
+    auto failWith = [&](const QSaveFile& file) { return failBecause(file.errorString()); };
     const QByteArray bytes = EncodeIcon(image32, keyRgb);
     if (bytes.isEmpty()) {
         Refuse(error, QStringLiteral("%1: the image is %2x%3 pixels, not 32x32")
@@ -119,12 +120,25 @@ bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* 
                           .arg(image32.height()));
         return false;
     }
+    // A FIFO would be replaced by a file, or waited on for ever when written in place.
+    if (IsSpecialFile(path)) return failBecause(SpecialFileReason());
     QSaveFile file(path);
-    // Only when the folder refuses the temporary file (and the icon itself is writable).
-    file.setDirectWriteFallback(true);
     // Unbuffered, so a full disk shows at write(): Qt 6.4's commit() renames the temporary file
     // over the old one even when its own final flush failed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failWith(file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // The folder refused the temporary file: an icon that is there and writable is written
+        // in place. Not by QSaveFile's own fallback, which truncates the old icon first.
+        QString reason;
+        switch (WriteInPlace(path, bytes, &reason)) {
+            case InPlace::Written:
+                return true;
+            case InPlace::Failed:
+                return failBecause(reason);
+            case InPlace::NotOpened:
+                break;
+        }
+        return failWith(file);
+    }
     if (!WriteAll(file, bytes) || !file.flush() || file.error() != QFileDevice::NoError) {
         failWith(file);
         file.cancelWriting();  // the temporary file is removed, the old file stays

@@ -19,8 +19,9 @@ QByteArray EncodeIcon(const QImage& image32, QRgb keyRgb);
 // a short file. On failure returns false, leaves any earlier file as it was and, when asked, puts
 // "path: reason" in *error, the reason in Japanese (JapaneseFailureReason, failurereason.h).
 // One exception to the atomic replace: when the folder refuses the temporary file but the icon
-// itself may be written, the icon is written in place (a writable file in a read-only folder);
-// there a write that fails part-way cannot keep the old content.
+// itself may be written, the icon is written in place (a writable file in a read-only folder,
+// WriteInPlace): its space is reserved before the first byte, so a full disk or a size limit
+// still keeps the old content. A FIFO, a device or a socket of that name is refused.
 bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error = nullptr);
 
 }  // namespace files

@@ -15,6 +15,7 @@
 #include "files/picturecheck.h"
 #include "files/reduce.h"
 #include "files/refuse.h"
+#include "files/wholefile.h"
 
 namespace files {
 
@@ -49,33 +50,14 @@ class PictureFile {
 
     QFile& Device() { return file_; }
 
-    // The whole file, of at most kMaxPictureFileSize bytes, mapped when possible so that a large
-    // photo is not copied. The bytes live as long as this object.
+    // The whole file, of at most kMaxPictureFileSize bytes, read into memory (ReadWholeFile).
     std::optional<QByteArray> Bytes(qint64 size, QString* error) {
-        if (size > kMaxPictureFileSize)
-            return Refuse(error, QStringLiteral("larger than any picture"));
-        if (size > 0) {
-            if (const uchar* p = file_.map(0, size)) {
-                bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(p), size);
-                return bytes_;
-            }
-        }
-        // Not mapped, or a kernel file that reports no size: read in pieces, still within the cap.
-        constexpr qint64 kPiece = 1 << 16;
-        while (true) {
-            const QByteArray piece = file_.read(kPiece);
-            if (file_.error() != QFileDevice::NoError) return Refuse(error, file_.errorString());
-            if (piece.isEmpty()) return bytes_;
-            bytes_ += piece;
-            if (bytes_.size() > kMaxPictureFileSize)
-                return Refuse(error, QStringLiteral("larger than any picture"));
-        }
+        return ReadWholeFile(file_, size, kMaxPictureFileSize, error);
     }
 
   private:
     int fd_ = -1;
-    QFile file_;  // declared before the bytes: the mapping must outlive them
-    QByteArray bytes_;
+    QFile file_;
 };
 
 bool WithinBudget(qint64 width, qint64 height, qint64 budget) {

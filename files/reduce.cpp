@@ -153,17 +153,37 @@ AreaReducer::AreaReducer(const GridFit& fit)
 AreaReducer::AreaReducer(QSize source, QSize target) : AreaReducer(WholeFit(source, target)) {}
 
 void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
+    AddRowOver(y, 0, pixels, 0, fit_.x.count);
+}
+
+void AreaReducer::AddRowOver(qint64 y, QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
+    SumColumns(fill, pixels, from, to);
+    AddRowSums(y);
+}
+
+void AreaReducer::AddUniformRows(qint64 y, qint64 count, QRgb color) {
+    if (count <= 0) return;
+    SumColumns(color, nullptr, 0, 0);
+    AddRowSums(y, count);
+}
+
+void AreaReducer::SumColumns(QRgb fill, const QRgb* pixels, qint64 from, qint64 to) {
     const std::uint64_t whole = std::uint64_t(fit_.x.step);
+    const auto pixel = [&](qint64 x) { return x >= from && x < to ? pixels[x] : fill; };
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Span& s = columns_[i];
         Sums& row = rowSums_[i];
         row = {};
-        Add(row, pixels[s.first], s.firstWeight);
+        Add(row, pixel(s.first), s.firstWeight);
         if (s.last == s.first) continue;
-        for (qint64 x = s.first + 1; x < s.last;) {
+        // The whole pixels between: the given ones summed, the fill counted.
+        const qint64 a = s.first + 1, b = s.last;
+        const qint64 givenFrom = std::clamp(from, a, b), givenTo = std::clamp(to, givenFrom, b);
+        Add(row, fill, std::uint64_t((givenFrom - a) + (b - givenTo)) * whole);
+        for (qint64 x = givenFrom; x < givenTo;) {
             // 32-bit sums over runs short enough not to overflow: a loop the compiler turns
             // into vector instructions.
-            const qint64 end = std::min(s.last, x + (qint64(1) << 16));
+            const qint64 end = std::min(givenTo, x + (qint64(1) << 16));
             std::uint32_t blue = 0, green = 0, red = 0, alpha = 0;
             for (; x < end; ++x) {
                 const QRgb p = pixels[x];
@@ -177,9 +197,8 @@ void AreaReducer::AddRow(qint64 y, const QRgb* pixels) {
             row[2] += red * whole;
             row[3] += alpha * whole;
         }
-        Add(row, pixels[s.last], s.lastWeight);
+        Add(row, pixel(s.last), s.lastWeight);
     }
-    AddRowSums(y);
 }
 
 void AreaReducer::AddBitmapRow(qint64 y, const unsigned char* bytes, int bytesPerPixel) {
@@ -204,10 +223,11 @@ void AreaReducer::AddBitmapRow(qint64 y, const unsigned char* bytes, int bytesPe
     AddRowSums(y);
 }
 
-// Adds the row's sums to the covered rows the source row overlaps, each by its share.
-void AreaReducer::AddRowSums(qint64 y) {
+// Adds the row's sums, once for each of `count` rows, to the covered rows those source rows
+// overlap, each by its share.
+void AreaReducer::AddRowSums(qint64 y, qint64 count) {
     const FitAxis& a = fit_.y;
-    const qint64 start = a.offset + y * a.step, end = start + a.step;
+    const qint64 start = a.offset + y * a.step, end = start + count * a.step;
     const qint64 from = std::max<qint64>(a.first, start / a.unit);
     const qint64 to = std::min<qint64>(a.last, (end - 1) / a.unit);
     for (qint64 j = from; j <= to; ++j) {

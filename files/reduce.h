@@ -59,6 +59,12 @@ class AreaReducer {
     // Row y of the source. Each row is added once, in any order; a row never added counts as
     // transparent black.
     void AddRow(qint64 y, const QRgb* pixels);
+    // Row y, all `fill` but for pixels[from] to pixels[to - 1]: the same as AddRow of the whole
+    // row, at a cost that grows with to - from rather than the width.
+    void AddRowOver(qint64 y, QRgb fill, const QRgb* pixels, qint64 from, qint64 to);
+    // Rows y to y + count - 1, every pixel of them `color`: the same as adding each, at the cost
+    // of one.
+    void AddUniformRows(qint64 y, qint64 count, QRgb color);
     // Row y as a bitmap stores it, `bytesPerPixel` 3 or 4; opaque.
     void AddBitmapRow(qint64 y, const unsigned char* bytes, int bytesPerPixel);
     QImage Result() const;
@@ -72,7 +78,11 @@ class AreaReducer {
     };
     using Sums = std::array<std::uint64_t, 4>;  // blue, green, red, alpha
 
-    void AddRowSums(qint64 y);
+    // rowSums_ := the sums of one row under each covered column.
+    void SumColumns(QRgb fill, const QRgb* pixels, qint64 from, qint64 to);
+    // rowSums_, as the sums of each of the rows y to y + count - 1, into the covered rows they
+    // overlap.
+    void AddRowSums(qint64 y, qint64 count = 1);
 
     GridFit fit_;
     std::vector<Span> columns_;  // one per covered column

@@ -1,11 +1,14 @@
 // The program's own main(), compiled in as TsubuMain, with a look at what it started: once its
 // event loop runs, the probe prints the platform, the document and the middle canvas pixel, one
-// "name=value" line each, and ends the run. startup_test.cpp runs it with real command lines.
+// "name=value" line each (and, when asked, how saving the canvas went), and ends the run.
+// startup_test.cpp runs it with real command lines.
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 
+#include "editor/color.h"
+#include "files/icowriter.h"
 #include "settings/ini.h"
 #include "window_probe.h"
 
@@ -25,6 +28,14 @@ void Report() {
             Print("TgtPath", doc.TgtPath);
             Print("TgtFile", doc.TgtFile);
             Print("pixel", QString::number(doc.ed.picTarget.Point(16, 16), 16));
+            // The canvas written as Save writes it, under whatever limits the program runs with.
+            const QString savePath = qEnvironmentVariable("TSUBU_PROBE_SAVE");
+            if (!savePath.isEmpty()) {
+                QString error;
+                const bool saved = files::SaveIcon(savePath, doc.ed.picTarget.Image(),
+                                                   editor::ToQRgb(doc.ed.TransColor), &error);
+                Print("save", saved ? QStringLiteral("ok") : error);
+            }
         }
     }
     std::fflush(stdout);

@@ -1,8 +1,12 @@
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <csignal>
+#include <cstring>
 
 #include "settings/formpos.h"
 #include "window_fixture.h"
@@ -172,6 +176,40 @@ TEST(CommandLine, EveryArgumentIsPartOfThePicturesName) {
             << lines.join(u'|').toStdString();
         EXPECT_TRUE(lines.contains("pixel=ff")) << "the canvas shows the red picture";
     }
+}
+
+// A file-size limit (ulimit -f) makes the kernel send SIGXFSZ to a write past it, which would end
+// the program and lose the drawing: the program's main() lets the write fail instead, so that
+// the save is reported like a full disk.
+TEST(CommandLine, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString icon = dir.filePath("limited.ico");
+    QProcess probe;
+    probe.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TSUBU_PROBE_INI", dir.filePath("tsubu.ini"));
+    env.insert("TSUBU_PROBE_SAVE", icon);
+    probe.setProcessEnvironment(env);
+    // Well under the icon's 4286 bytes; the signal as a shell leaves it.
+    probe.setChildProcessModifier([] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    probe.start(QStringLiteral(TSUBU_MAIN_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit)
+        << "ended by a signal: " << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+    EXPECT_TRUE(
+        lines.contains("save=" + icon + ": " + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << lines.join(u'|').toStdString();
+    EXPECT_FALSE(QFile::exists(icon));
 }
 
 }  // namespace

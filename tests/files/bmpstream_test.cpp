@@ -6,12 +6,15 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "editor/color.h"
 #include "files/import.h"
 #include "files/reduce.h"
 #include "icofixture.h"
+#include "support/slowfiles.h"
 
 namespace {
 
@@ -304,6 +307,168 @@ TEST_F(StreamImportTest, RefusesWhatCannotBeStreamed) {
     }
 }
 
+// ---- RLE streams that set few pixels -------------------------------------------------------
+
+// Codes that set a few stretches of pixels here and there, and what they set: rows left
+// blank by ends of line, rows and pixels jumped over, runs and literals. Pixels not set are
+// index 0.
+struct SparseRle {
+    QByteArray codes;
+    std::vector<std::uint8_t> indices;  // the picture's rows in stored order, index 0 unset
+};
+
+SparseRle MakeSparseRle(int width, int height, bool rle4, quint32 seed) {
+    const auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    SparseRle rle{{}, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height), 0)};
+    const int colours = rle4 ? 16 : 256;
+    int y = 0;
+    while (y < height) {
+        int x = 0;
+        switch (next() % 4) {
+            case 0:  // a blank row
+                break;
+            case 1: {  // straight down a few rows, at the same column
+                const int dy = std::min(int(next() % 256), height - 1 - y);
+                const int dx = std::min(int(next() % 256), width - 1);
+                rle.codes += QByteArray("\0\2", 2) + char(dx) + char(dy);
+                x = dx;
+                y += dy;
+                [[fallthrough]];
+            }
+            default: {  // a run somewhere along the row, then a literal after it
+                const int to = int(next() % quint32(width));
+                while (x < to) {
+                    const int dx = std::min(255, to - x);
+                    rle.codes += QByteArray("\0\2", 2) + char(dx) + '\0';
+                    x += dx;
+                }
+                const int run = std::min(int(next() % 255) + 1, width - x);
+                const int index = int(next() % quint32(colours - 1)) + 1;
+                rle.codes += char(run);
+                rle.codes += char(rle4 ? index << 4 | index : index);
+                for (int i = 0; i < run; ++i) rle.indices[std::size_t(y) * width + x++] = index;
+                const int literal = std::min(3 + int(next() % 3), width - x);
+                if (literal >= 3) {
+                    rle.codes += '\0';
+                    rle.codes += char(literal);
+                    QByteArray bytes;
+                    for (int i = 0; i < literal; ++i) {
+                        const int v = int(next() % quint32(colours));
+                        rle.indices[std::size_t(y) * width + x++] = v;
+                        if (!rle4) {
+                            bytes += char(v);
+                        } else if (i % 2 == 0) {
+                            bytes += char(v << 4);
+                        } else {
+                            bytes[bytes.size() - 1] = char(quint8(bytes.back()) | v);
+                        }
+                    }
+                    if (bytes.size() % 2) bytes += '\0';
+                    rle.codes += bytes;
+                }
+            }
+        }
+        ++y;
+        // The last rows are left to the end code.
+        if (y >= height - 3) break;
+        rle.codes += QByteArray("\0\0", 2);
+    }
+    rle.codes += QByteArray("\0\1", 2);
+    return rle;
+}
+
+struct SparseRow {
+    const char* name;
+    int width, height;
+    bool rle4, topDown;
+};
+
+// The fitted picture of a stream that sets only stretches of its rows, against every row given
+// whole to the reducer: the rows and pixels no code set are colour 0.
+TEST_F(StreamImportTest, RleThatSetsFewPixelsFitsAsItsWholeRowsDo) {
+    const SparseRow rows[] = {
+        {"wide", 5000, 300, false, false}, {"wide, top down", 4999, 301, false, true},
+        {"tall", 7, 20000, false, false},  {"rle4", 3001, 200, true, false},
+        {"small", 40, 30, true, true},
+    };
+    std::vector<QRgb> palette;
+    for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i * 37 % 256, 255 - i * 11 % 256, i * 5));
+    for (const SparseRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SparseRle rle = MakeSparseRle(row.width, row.height, row.rle4, 88172645u);
+        const std::vector<QRgb> used(palette.begin(), palette.begin() + (row.rle4 ? 16 : 256));
+        const QString path = Write(testing_support::RleBitmapFile(row.width, row.height, row.rle4,
+                                                                  used, rle.codes, row.topDown));
+        QString error;
+        const std::optional<QImage> streamed = Stream(path, &error);
+        ASSERT_TRUE(streamed.has_value()) << error.toStdString();
+
+        const QSize size(row.width, row.height);
+        files::AreaReducer whole(files::CanvasFit(size, size));
+        std::vector<QRgb> line(std::size_t(row.width));
+        for (int i = 0; i < row.height; ++i) {
+            for (int x = 0; x < row.width; ++x)
+                line[std::size_t(x)] = used[rle.indices[std::size_t(i) * row.width + x]];
+            whole.AddRow(row.topDown ? i : row.height - 1 - i, line.data());
+        }
+        EXPECT_TRUE(files_test::SamePixels(*streamed, whole.Result()));
+    }
+}
+
+// A few bytes that declare a billion rows, or a thousand rows a million pixels wide, with a
+// pixel set here and there: they load, and show colour 0, the colour of nearly every pixel.
+// (Row by row these took many seconds; the rows nobody sets are added at once.)
+TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
+    const QRgb background = qRgb(10, 120, 200), dot = qRgb(255, 255, 0);
+    struct Row {
+        const char* name;
+        qint64 width, height;
+        QByteArray codes;
+    };
+    QByteArray tall("\1\1\0\0", 4);  // one dot, then a few jumps of 255 rows
+    for (int i = 0; i < 100; ++i) tall += QByteArray("\0\2\0\xff", 4);
+    tall += QByteArray("\1\1\0\1", 4);
+    QByteArray wide;  // one dot in each of a thousand rows, further right each time
+    for (int i = 0; i < 1000; ++i)
+        wide += QByteArray("\0\2", 2) + char(i % 256) + '\0' + QByteArray("\1\1\0\0", 4);
+    wide += QByteArray("\0\1", 2);
+    const Row rows[] = {
+        {"a billion rows of one pixel", 1, 1'000'000'000, tall},
+        {"a thousand rows of a million pixels", 1'000'000, 1000, wide},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write(testing_support::RleBitmapFile(row.width, row.height, false, {background, dot},
+                                             row.codes));
+        QString error;
+        const std::optional<files::ImportedPicture> picture =
+            files::DecodeImageFile(dir.path(), QStringLiteral("picture.bmp"), &error);
+        ASSERT_TRUE(picture.has_value()) << error.toStdString();
+        EXPECT_EQ(picture->size, QSize(int(row.width), int(row.height)));
+        ASSERT_TRUE(picture->fitted);
+        // The cells the picture covers show colour 0; the others nothing.
+        const files::GridFit fit = files::CanvasFit(picture->size, picture->size);
+        ASSERT_EQ(picture->image.size(), fit.Cells());
+        for (int y = 0; y < picture->image.height(); ++y) {
+            for (int x = 0; x < picture->image.width(); ++x) {
+                const bool covered =
+                    x >= fit.x.first && x <= fit.x.last && y >= fit.y.first && y <= fit.y.last;
+                const QRgb pixel = picture->image.pixel(x, y);
+                if (covered) {
+                    ASSERT_EQ(pixel, background) << x << "," << y;
+                } else {
+                    ASSERT_EQ(qAlpha(pixel), 0) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // ---- Reduction ---------------------------------------------------------------------------
 
 // Rows may arrive in any order and in any grouping: the sums are exact.
@@ -314,6 +479,60 @@ TEST(AreaReducer, RowOrderDoesNotMatter) {
     for (int y = 60; y >= 0; --y)
         backwards.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
     EXPECT_TRUE(files_test::SamePixels(backwards.Result(), files::ReduceImage(picture, fit)));
+}
+
+// Rows given in part over a fill colour, or as runs of one colour, count as the same rows
+// given whole.
+TEST(AreaReducer, PartRowsAndUniformRunsEqualWholeRows) {
+    const QImage picture = TestPicture(97, 61, 24);
+    const QRgb fill = qRgb(250, 3, 77);
+    const QSize fit(32, 20);
+    struct Part {
+        const char* name;
+        qint64 from, to;
+    };
+    const Part parts[] = {
+        {"whole row", 0, 97},   {"nothing given", 40, 40},     {"left edge", 0, 1},
+        {"right edge", 96, 97}, {"inside one column", 10, 11}, {"across columns", 5, 70},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        QImage expected = picture.copy();
+        files::AreaReducer given(QSize(97, 61), fit);
+        for (int y = 0; y < 61; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(expected.scanLine(y));
+            for (int x = 0; x < 97; ++x) {
+                if (x < part.from || x >= part.to) row[x] = fill;
+            }
+            given.AddRowOver(y, fill, reinterpret_cast<const QRgb*>(picture.constScanLine(y)),
+                             part.from, part.to);
+        }
+        EXPECT_TRUE(files_test::SamePixels(given.Result(), files::ReduceImage(expected, fit)));
+    }
+
+    struct Run {
+        const char* name;
+        qint64 first, count;
+    };
+    const Run runs[] = {
+        {"one row", 30, 1},    {"first rows", 0, 7},
+        {"last rows", 50, 11}, {"across target rows", 13, 29},
+        {"every row", 0, 61},  {"none", 20, 0},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        QImage expected = picture.copy();
+        files::AreaReducer reducer(QSize(97, 61), fit);
+        for (int y = 0; y < 61; ++y) {
+            if (y >= run.first && y < run.first + run.count) {
+                std::fill_n(reinterpret_cast<QRgb*>(expected.scanLine(y)), 97, fill);
+            } else {
+                reducer.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
+            }
+        }
+        reducer.AddUniformRows(run.first, run.count, fill);
+        EXPECT_TRUE(files_test::SamePixels(reducer.Result(), files::ReduceImage(expected, fit)));
+    }
 }
 
 // Blocks that line up with the target's pixels give their own colours; a target pixel that

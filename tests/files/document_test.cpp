@@ -1,6 +1,7 @@
 #include "files/document.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -319,10 +320,12 @@ TEST_F(FileCommandsTest, CancelledSaveAsChangesNothing) {
 }
 
 // Tests run as root, so a read-only folder would still be written: these places cannot be
-// written by anyone.
+// written by anyone, or must not be (a FIFO would be waited on or replaced).
 TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChangesAndTheHistory) {
     WriteBytes(Path(QStringLiteral("plain")));
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("box/x.ico"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("pipe"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe/x.ico"))).constData(), 0600), 0);
     struct Row {
         const char* what;
         QString folder;
@@ -333,6 +336,7 @@ TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChangesAndTheHistory) {
         {"folder under a plain file", Path(QStringLiteral("plain")), "x.bmp", false},
         {"a folder in the way", Path(QStringLiteral("box")), "x.bmp", true},
         {"a folder of the kernel", QStringLiteral("/proc/self"), "x.bmp", false},
+        {"a FIFO in the way", Path(QStringLiteral("pipe")), "x.bmp", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

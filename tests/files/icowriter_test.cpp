@@ -1,5 +1,6 @@
 #include "files/icowriter.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -13,11 +14,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
 
 #include "files/icoreader.h"
+#include "files/inplace.h"
 #include "icofixture.h"
 #include "support/filebytes.h"
 #include "support/writefaults.h"
@@ -294,30 +298,48 @@ TEST(SaveIcon, FailureReturnsFalseWithAReasonAndLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(dir.filePath("small.ico")));
 }
 
-// Runs check as a user whom folder permissions bind: this user when not root, else "nobody" in a
-// child process (root passes every permission check). nullopt when no such user can reach
-// `folder` or write is still allowed there.
-std::optional<bool> AsBoundUser(const QString& folder, const std::function<bool()>& check) {
-    const QByteArray native = QFile::encodeName(folder);
+// Runs check in a child process that an alarm ends after `seconds`, so that a check that waits
+// for ever fails instead of hanging the tests. With boundIn, the child runs as a user whom the
+// permissions of that folder bind: this user when not root, else "nobody" (root passes every
+// permission check); nullopt when no such user can reach the folder or may still write there.
+std::optional<bool> InChild(const std::function<bool()>& check, const QString* boundIn = nullptr,
+                            unsigned seconds = 60) {
+    const QByteArray native = boundIn ? QFile::encodeName(*boundIn) : QByteArray();
     auto bound = [&] { return ::access(native, X_OK) == 0 && ::access(native, W_OK) != 0; };
-    if (::geteuid() != 0) {
-        if (!bound()) return std::nullopt;
-        return check();
-    }
     const passwd* nobody = ::getpwnam("nobody");
     const uid_t uid = nobody ? nobody->pw_uid : 65534;
     const gid_t gid = nobody ? nobody->pw_gid : 65534;
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(77);
-        if (!bound()) ::_exit(77);
+        ::alarm(seconds);
+        if (boundIn) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                ::_exit(77);
+            if (!bound()) ::_exit(77);
+        }
         ::_exit(check() ? 0 : 1);
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+    if (::waitpid(child, &status, 0) != child) return false;
+    if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the check ended by signal " << WTERMSIG(status)
+                      << (WTERMSIG(status) == SIGALRM ? " (it waited for ever)" : "");
+        return false;
+    }
     if (WEXITSTATUS(status) == 77) return std::nullopt;
     return WEXITSTATUS(status) == 0;
+}
+
+std::optional<bool> AsBoundUser(const QString& folder, const std::function<bool()>& check) {
+    return InChild(check, &folder);
+}
+
+// In a child process the test's own expectations are not seen: a check says why it failed.
+bool Says(bool ok, const QString& what) {
+    if (!ok) std::fprintf(stderr, "%s\n", what.toLocal8Bit().constData());
+    return ok;
 }
 
 // A folder inside a temporary folder that another user can reach; Lock() makes it read-only
@@ -377,6 +399,131 @@ TEST_F(LockedFolderTest, WritableIconInAReadOnlyFolderIsWrittenInPlace) {
     EXPECT_TRUE(*saved);
     EXPECT_EQ(ReadAll(path), EncodeIcon(Canvas(), kKey));
     EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList{"x.ico"});
+}
+
+TEST_F(LockedFolderTest, WriteInPlaceKeepsTheFileAndCutsItToTheNewLength) {
+    const QByteArray icon = EncodeIcon(Canvas(), kKey);
+    struct Case {
+        const char* name;
+        QByteArray old;
+    };
+    const Case cases[] = {
+        {"longer old file", QByteArray(10000, 'o')},
+        {"shorter old file", QByteArray(100, 'o')},
+        {"empty old file", QByteArray()},
+    };
+    const QString path = folder_ + "/x.ico";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::WriteBytes(path, c.old);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QString reason;
+        EXPECT_EQ(WriteInPlace(path, icon, &reason), InPlace::Written) << reason.toStdString();
+        EXPECT_EQ(ReadAll(path), icon);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    QString reason;
+    EXPECT_EQ(WriteInPlace(folder_ + "/missing.ico", icon, &reason), InPlace::NotOpened);
+    EXPECT_FALSE(QFile::exists(folder_ + "/missing.ico"));
+}
+
+// The in-place write of an icon in a folder its user may not write: a full disk or a file-size
+// limit must not cost the old icon. The old icon is smaller than the new one, so the new one
+// needs space the old one did not have.
+TEST(SaveIcon, InPlaceWriteThatFailsKeepsTheOldIconAndIsReported) {
+    const QByteArray old(1000, 'o');
+    struct Case {
+        const char* name;
+        bool fullDisk;  // else a file-size limit above the old icon and below the new one
+        QString reason;
+    };
+    const Case cases[] = {
+        {"file-size limit", false, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"full disk", true, QStringLiteral("ディスクに十分な空き領域がありません。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::SmallTmpfs disk;
+        QTemporaryDir plain;
+        ASSERT_TRUE(plain.isValid());
+        QString folder = plain.path();
+        ASSERT_TRUE(QFile::setPermissions(
+            folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        if (c.fullDisk) {
+            const QString refused = disk.Mount(64);
+            if (!refused.isEmpty()) {
+                GTEST_SKIP() << "cannot mount a tmpfs here (" << refused.toStdString()
+                             << "), so a full disk is not tried; run as root to cover it";
+            }
+            folder = QFileInfo(disk.Path("pic.ico")).path();
+        }
+        const QString path = folder + "/pic.ico";
+        testing_support::WriteBytes(path, old);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::WriteGroup |
+                                                    QFile::ReadOther | QFile::WriteOther));
+        if (c.fullDisk) {
+            ASSERT_TRUE(disk.Fill());
+        }
+
+        const std::optional<bool> reported = AsBoundUser(folder, [&] {
+            std::optional<testing_support::FileSizeLimit> limit;
+            if (!c.fullDisk) limit.emplace(2000);
+            QString error;
+            const bool saved = SaveIcon(path, Canvas(), kKey, &error);
+            return Says(!saved && error == path + ": " + c.reason, error);
+        });
+        if (!reported) GTEST_SKIP() << kNoBoundUser;
+        EXPECT_TRUE(*reported);
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  c.fullDisk ? QStringList({"filler", "pic.ico"}) : QStringList{"pic.ico"});
+    }
+}
+
+// A FIFO named like the icon: written in place it would wait for a reader for ever, and
+// replaced it would become a file nobody asked for. A regression fails by the alarm.
+TEST_F(LockedFolderTest, AFifoIsRefusedWithoutWaitingAndLeftAsItIs) {
+    const QString path = folder_ + "/x.ico";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);  // past the umask
+    const QString refusal = path + ": " + SpecialFileReason();
+    auto refused = [&] {
+        QString error;
+        const bool saved = SaveIcon(path, Canvas(), kKey, &error);
+        return Says(!saved && error == refusal, error);
+    };
+    Lock();
+    const std::optional<bool> inLockedFolder = InChild(refused, &folder_, 10);
+    if (!inLockedFolder) GTEST_SKIP() << kNoBoundUser;
+    EXPECT_TRUE(*inLockedFolder) << "read-only folder";
+    ASSERT_TRUE(QFile::setPermissions(folder_, kOpen));
+    EXPECT_EQ(InChild(refused, nullptr, 10), std::optional<bool>(true)) << "writable folder";
+    EXPECT_TRUE(QFileInfo(path).exists());
+    EXPECT_FALSE(QFileInfo(path).isFile());
+    EXPECT_EQ(QDir(folder_).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                      QDir::NoDotAndDotDot),
+              QStringList{"x.ico"});
+
+    // Written in place, a FIFO is refused without waiting, with or without a reader.
+    const std::optional<bool> direct = InChild(
+        [&] {
+            QString reason;
+            if (WriteInPlace(path, "x", &reason) != InPlace::NotOpened) return false;
+            const int reader =
+                ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (reader < 0) return false;
+            const bool ok = WriteInPlace(path, "x", &reason) == InPlace::Failed &&
+                            reason == SpecialFileReason();
+            ::close(reader);
+            return ok;
+        },
+        nullptr, 10);
+    EXPECT_EQ(direct, std::optional<bool>(true));
 }
 
 TEST(SaveIcon, FullDiskFailsAndKeepsWhatWasThere) {

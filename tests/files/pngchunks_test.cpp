@@ -1,0 +1,116 @@
+#include "files/pngchunks.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "files/icoreader.h"
+#include "icofixture.h"
+#include "support/slowfiles.h"
+
+namespace files {
+namespace {
+
+// The chunks the image is made of, which the decoder must see.
+const QStringList kImageChunks = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND",
+                                  "gAMA", "cHRM", "sRGB", "iCCP"};
+
+using testing_support::kPngSignature;
+using testing_support::PngChunk;
+using testing_support::PngCompressedText;
+using testing_support::PngPart;
+using testing_support::PngParts;
+
+QStringList Types(const QByteArray& png) {
+    QStringList types;
+    for (const PngPart& c : PngParts(png)) types.append(c.type);
+    return types;
+}
+
+// Qt's PNG of the image, with more chunks.
+QByteArray WithExtraChunks(const QImage& image, const QByteArray& afterHeader,
+                           const QByteArray& beforeEnd) {
+    return testing_support::PngWithChunks(files_test::PngBytes(image), afterHeader, beforeEnd);
+}
+
+QImage Pattern(QImage::Format format) {
+    QImage image(7, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(30 * x, 40 * y, 200, (x + y) % 2 ? 255 : 0));
+    }
+    return image.convertToFormat(format);
+}
+
+TEST(PngImageChunks, HandsOnOnlyTheChunksTheImageIsMadeOfInTheirOrder) {
+    const QByteArray afterHeader =
+        PngChunk("tEXt", QByteArray("Title\0cat", 9)) +
+        PngChunk("gAMA", QByteArray("\0\0\xb1\x8f", 4)) + PngChunk("cHRM", QByteArray(32, '\1')) +
+        PngCompressedText(1000) + PngCompressedText(1000) +
+        PngChunk("pHYs", QByteArray("\0\0\x0e\xc4\0\0\x0e\xc4\1", 9)) +
+        PngChunk("prVt", "private data") + PngChunk("iTXt", QByteArray("Author\0\0\0\0\0me", 14)) +
+        PngChunk("sRGB", QByteArray(1, '\0'));
+    const QByteArray beforeEnd = PngChunk("tIME", QByteArray(7, '\1')) + PngCompressedText(1000);
+    struct Case {
+        const char* name;
+        QImage image;
+    };
+    // A palette with transparency has PLTE and tRNS as well.
+    const Case cases[] = {{"32-bit", Pattern(QImage::Format_ARGB32)},
+                          {"palette", Pattern(QImage::Format_Indexed8)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = WithExtraChunks(c.image, afterHeader, beforeEnd);
+        QByteArray wanted = kPngSignature;
+        for (const PngPart& chunk : PngParts(png)) {
+            if (kImageChunks.contains(chunk.type)) wanted += chunk.bytes;
+            if (chunk.type == "IEND") break;
+        }
+        const QByteArray kept = PngImageChunks(ByteReader(png));
+        EXPECT_EQ(kept, wanted) << Types(kept).join(u' ').toStdString();
+        EXPECT_FALSE(Types(kept).contains("zTXt"));
+        if (c.image.format() == QImage::Format_Indexed8) {
+            EXPECT_TRUE(Types(kept).contains("PLTE"));
+            EXPECT_TRUE(Types(kept).contains("tRNS"));
+        }
+    }
+}
+
+TEST(PngImageChunks, ACriticalChunkUnknownToTheDecoderIsHandedOnSoThatItRefuses) {
+    const QByteArray png = WithExtraChunks(Pattern(QImage::Format_ARGB32),
+                                           PngChunk("CRIT", "must be understood"), QByteArray());
+    EXPECT_TRUE(Types(PngImageChunks(ByteReader(png))).contains("CRIT"));
+    EXPECT_FALSE(ReadIcon(files_test::IconFile({{7, 5, 32, png}})));
+}
+
+TEST(PngImageChunks, AChunkCutOffByTheEndIsHandedOnAsItIs) {
+    const QByteArray whole =
+        WithExtraChunks(Pattern(QImage::Format_ARGB32), PngCompressedText(100), QByteArray());
+    qsizetype idat = kPngSignature.size();
+    for (const PngPart& c : PngParts(whole)) {
+        if (c.type == "IDAT") break;
+        idat += c.bytes.size();
+    }
+    const QByteArray cut = whole.left(idat + 20);
+    const QByteArray kept = PngImageChunks(ByteReader(cut));
+    EXPECT_TRUE(kept.endsWith(cut.mid(idat)));
+    EXPECT_FALSE(kept.contains("zTXt"));
+}
+
+// An icon whose PNG entry carries a thousand compressed text chunks: only the image is decoded.
+TEST(ReadIcon, PngEntryWithAThousandTextChunksDecodesItsImage) {
+    const QImage image = Pattern(QImage::Format_ARGB32);
+    const QByteArray texts = PngCompressedText(10000).repeated(1000);
+    const QByteArray png = WithExtraChunks(image, texts, QByteArray());
+    QString error;
+    const std::optional<QImage> icon = ReadIcon(files_test::IconFile({{7, 5, 32, png}}), &error);
+    ASSERT_TRUE(icon) << error.toStdString();
+    EXPECT_TRUE(files_test::SamePixels(*icon, image));
+}
+
+}  // namespace
+}  // namespace files
