@@ -31,6 +31,8 @@ const Cause kCauses[] = {
     {"ディスクに十分な空き領域がありません。",
      {ENOSPC, EDQUOT},
      {{nullptr, "No space left on device"}, {nullptr, "Disk quota exceeded"}}},
+    // A file-size limit (ulimit -f) stops a save as a full disk does.
+    {"ファイルのサイズの上限を超えています。", {EFBIG}, {{nullptr, "File too large"}}},
     {"指定されたパスが見つかりません。",
      {ENOENT, ENOTDIR},
      {{nullptr, "No such file or directory"}, {nullptr, "Not a directory"}}},

@@ -207,7 +207,7 @@ TEST(CommandLine, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
     EXPECT_TRUE(
-        lines.contains("save=" + icon + ": " + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        lines.contains("save=" + icon + QStringLiteral(": ファイルのサイズの上限を超えています。")))
         << lines.join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(icon));
 }

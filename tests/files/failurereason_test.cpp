@@ -9,6 +9,7 @@ TEST(JapaneseFailureReason, NamesTheCommonCausesAndKeepsAnyOther) {
     const QString noSpace = QStringLiteral("ディスクに十分な空き領域がありません。");
     const QString notFound = QStringLiteral("指定されたパスが見つかりません。");
     const QString folder = QStringLiteral("同じ名前のフォルダーがあります。");
+    const QString tooLarge = QStringLiteral("ファイルのサイズの上限を超えています。");
     struct Case {
         QString system;
         QString expected;
@@ -24,7 +25,7 @@ TEST(JapaneseFailureReason, NamesTheCommonCausesAndKeepsAnyOther) {
         {"Is a directory", folder},
         {"Filename refers to a directory", folder},
         {"  Is a directory\n", folder},
-        {"File too large", "File too large"},
+        {"File too large", tooLarge},
         {"Read-only file system", "Read-only file system"},
         {"Permission denied by policy", "Permission denied by policy"},
         {"Existing file  is not writable", "Existing file  is not writable"},

@@ -441,7 +441,7 @@ TEST(SaveIcon, InPlaceWriteThatFailsKeepsTheOldIconAndIsReported) {
         QString reason;
     };
     const Case cases[] = {
-        {"file-size limit", false, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"file-size limit", false, QStringLiteral("ファイルのサイズの上限を超えています。")},
         {"full disk", true, QStringLiteral("ディスクに十分な空き領域がありません。")},
     };
     for (const Case& c : cases) {
@@ -576,8 +576,7 @@ TEST(SaveIcon, FileSizeLimitFailsAndKeepsTheOldIcon) {
         saved = SaveIcon(path, Canvas(), kKey, &error);
     }
     EXPECT_FALSE(saved);
-    // A cause we do not name ourselves keeps the system's words.
-    EXPECT_EQ(error, path + ": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(error, path + QStringLiteral(": ファイルのサイズの上限を超えています。"));
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.ico"});
 }
