@@ -90,10 +90,6 @@ QByteArray EncodeIcon(const QImage& image32, QRgb keyRgb) {
     return out;
 }
 
-namespace {
-
-// Writes all of bytes; a short write (the disk filled part-way) is tried again, so that the
-// device reports why it stopped.
 bool WriteAll(QSaveFile& file, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -103,8 +99,6 @@ bool WriteAll(QSaveFile& file, const QByteArray& bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 bool SaveIcon(const QString& path, const QImage& image32, QRgb keyRgb, QString* error) {
     auto failBecause = [&](const QString& reason) {

@@ -5,6 +5,8 @@
 #include <QRgb>
 #include <QString>
 
+class QSaveFile;
+
 namespace files {
 
 // A Windows icon file holding the 32x32 image as its only entry: a 32-bit BGRA colour bitmap
@@ -13,6 +15,10 @@ namespace files {
 // with alpha 255 and mask bit 0, so readers that use either the alpha or the mask agree.
 // An image that is not 32x32 gives an empty array.
 QByteArray EncodeIcon(const QImage& image32, QRgb keyRgb);
+
+// Writes all of bytes into file; a short write (the disk filled part-way) is tried again, so that
+// the device reports why it stopped. False when any write fails.
+bool WriteAll(QSaveFile& file, const QByteArray& bytes);
 
 // Writes EncodeIcon's bytes to path through QSaveFile, so an existing file is replaced only by
 // a complete new one; every write is checked, so a full disk or a size limit is a failure, never

@@ -73,18 +73,6 @@ void AppendField(QByteArray& out, const char* name, const QByteArray& value) {
     out += value;
 }
 
-// Writes all of bytes; a short write (the disk filled part-way) is tried again, so that the
-// device says why it stopped.
-bool WriteAll(QSaveFile& file, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += qsizetype(n);
-    }
-    return true;
-}
-
 QString RandomStem() {
     return QStringLiteral("copy-%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
                                          QLatin1Char('0'));
