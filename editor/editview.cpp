@@ -1,6 +1,9 @@
 #include "editview.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace editor {
 
@@ -23,6 +26,38 @@ const QImage& GridCell() {
     return cell;
 }
 
+// The grid's lines drawn in copy mode: a line pixel that already has the grid's colour stays as
+// it is, so only the pixels something painted over are drawn again. Reading the lines is far
+// cheaper than drawing them; after a brush stroke this draws the few pixels of the cell's
+// edges instead of 64 lines pixel by pixel.
+void MendGrid(Surface& view) {
+    const QRgb grid = ToQRgb(kGridColor);
+    // Lines run from 0 to kViewSize inclusive and are clipped to the surface.
+    const int w = std::min(view.Width(), kViewSize + 1), h = std::min(view.Height(), kViewSize + 1);
+    if (w <= 0 || h <= 0) return;
+    const std::vector<QRgb> line(std::size_t(w), grid);
+    auto row = [&view](int y) {
+        return reinterpret_cast<const QRgb*>(view.Pixels().constScanLine(y));
+    };
+    for (int i = 0; i < kCanvasSize && kCell * i < h; ++i) {
+        const int y = kCell * i;
+        const QRgb* r = row(y);
+        if (std::memcmp(r, line.data(), std::size_t(w) * sizeof(QRgb)) == 0) continue;
+        int from = 0, to = w - 1;
+        while (r[from] == grid) ++from;
+        while (r[to] == grid) --to;
+        view.Line(from, y, to, y, kGridColor);
+    }
+    for (int y = 0; y < h; ++y) {
+        const QRgb* r = row(y);
+        for (int i = 0; i < kCanvasSize && kCell * i < w; ++i) {
+            if (r[kCell * i] == grid) continue;
+            view.PSet(kCell * i, y, kGridColor);
+            r = row(y);  // drawing may have given the surface pixels of its own
+        }
+    }
+}
+
 }  // namespace
 
 void RedrawEdit(IcoEditor& ed) {
@@ -34,11 +69,17 @@ void RedrawEdit(IcoEditor& ed) {
 }
 
 void DrawGrid(IcoEditor& ed) {
-    for (int i = 0; i < kCanvasSize; ++i)
-        ed.picEdit.Line(0, kCell * i, kViewSize, kCell * i, kGridColor);
-    for (int i = 0; i < kCanvasSize; ++i)
-        ed.picEdit.Line(kCell * i, 0, kCell * i, kViewSize, kGridColor);
-    ed.picEdit.Refresh();
+    Surface& view = ed.picEdit;
+    if (view.GetDrawMode() == Surface::DrawMode::Invert) {
+        // A preview's invert mode is still on: every line inverts what it covers.
+        for (int i = 0; i < kCanvasSize; ++i)
+            view.Line(0, kCell * i, kViewSize, kCell * i, kGridColor);
+        for (int i = 0; i < kCanvasSize; ++i)
+            view.Line(kCell * i, 0, kCell * i, kViewSize, kGridColor);
+    } else {
+        MendGrid(view);
+    }
+    view.Refresh();
 }
 
 }  // namespace editor
