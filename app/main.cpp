@@ -6,7 +6,6 @@
 #include "files/location.h"
 #include "mainwindow.h"
 #include "resources/pictures.h"
-#include "shell/qtui.h"
 
 int main(int argc, char** argv) {
     // Every argument belongs to the picture's name, "-style=x.bmp" too, so Qt is given none of
@@ -16,8 +15,8 @@ int main(int argc, char** argv) {
     QApplication qapp(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tsubu"));
-    // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
-    shell::LoadQtTranslations();
+    // Qt's own buttons and dialogs speak Japanese like the rest: shell::QtUi loads their texts
+    // before its first dialog, as the first frame shows none of them.
 
     // Meiryo where it exists, then Japanese families, so that Chinese glyph shapes never win.
     QFont font(QStringLiteral("メイリオ"));

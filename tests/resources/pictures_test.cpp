@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "resources/drawn.h"
+
 // Readable parameter names in test output.
 void PrintTo(const QString& text, std::ostream* out) {
     *out << text.toStdString();
@@ -197,6 +199,37 @@ TEST(Picture, DitherPicturesShowTheirToolsColours) {
         EXPECT_EQ(image.pixel(6, 10), c.second);
         EXPECT_EQ(image.pixel(10, 10), qRgb(255, 0, 0));
     }
+}
+
+// The pictures drawn at build time are the very pixels the SVG gives now, and Picture() hands
+// them out at those sizes without reading an SVG; other sizes are still drawn.
+TEST(Picture, SizesDrawnAtBuildTimeAreTheSvgsOwnPixels) {
+    ASSERT_GT(resources::detail::kDrawnCount, 0u);
+    for (std::size_t i = 0; i < resources::detail::kDrawnCount; ++i) {
+        const resources::detail::Drawn& d = resources::detail::kDrawn[i];
+        const QString name = QString::fromLatin1(d.name);
+        const QSize size(d.width, d.height);
+        SCOPED_TRACE(std::string(d.name) + " " + std::to_string(d.width) + "x" +
+                     std::to_string(d.height));
+        const int before = resources::SvgWork();
+        const QImage shown = resources::Picture(name, size).toImage();
+        EXPECT_EQ(resources::SvgWork(), before);
+        const QImage drawn = resources::Drawing(name, size);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(shown.convertToFormat(drawn.format()), drawn);
+    }
+    const int before = resources::SvgWork();
+    EXPECT_FALSE(resources::Picture("tool_pencil", QSize(40, 40)).isNull());
+    EXPECT_GT(resources::SvgWork(), before);
+}
+
+// Every picture's natural size is known without reading its SVG.
+TEST(Picture, NaturalSizesNeedNoSvg) {
+    const QStringList names = resources::Names();
+    const int before = resources::SvgWork();
+    for (const QString& name : names) EXPECT_FALSE(resources::NaturalSize(name).isEmpty());
+    EXPECT_EQ(resources::SvgWork(), before);
+    EXPECT_EQ(resources::NaturalSize("app_icon"), resources::SvgNaturalSize("app_icon"));
 }
 
 }  // namespace
