@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <algorithm>
 
 #include "files/location.h"
+#include "japanesefont.h"
 #include "mainwindow.h"
 #include "resources/pictures.h"
 
@@ -15,15 +15,11 @@ int main(int argc, char** argv) {
     QApplication qapp(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tsubu"));
-    // Qt's own buttons and dialogs speak Japanese like the rest: shell::QtUi loads their texts
-    // before its first dialog, as the first frame shows none of them.
+    // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
+    // shell::QtUi loads their texts before its first dialog, as no first frame shows them.
 
     // Meiryo where it exists, then Japanese families, so that Chinese glyph shapes never win.
-    QFont font(QStringLiteral("メイリオ"));
-    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic")});
-    font.setPointSizeF(9.17);
-    QApplication::setFont(font);
+    QApplication::setFont(app::JapaneseFont());
     QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 
     app::FrmMain w;

@@ -1,6 +1,7 @@
 #include "editview.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,9 +28,9 @@ const QImage& GridCell() {
 }
 
 // The grid's lines drawn in copy mode: a line pixel that already has the grid's colour stays as
-// it is, so only the pixels something painted over are drawn again. Reading the lines is far
-// cheaper than drawing them; after a brush stroke this draws the few pixels of the cell's
-// edges instead of 64 lines pixel by pixel.
+// it is, so only the stretch of each line that something painted over is drawn again. Reading
+// the lines is far cheaper than drawing them; after a brush stroke this draws the few pixels of
+// the cell's edges instead of 64 lines pixel by pixel.
 void MendGrid(Surface& view) {
     const QRgb grid = ToQRgb(kGridColor);
     // Lines run from 0 to kViewSize inclusive and are clipped to the surface.
@@ -48,13 +49,24 @@ void MendGrid(Surface& view) {
         while (r[to] == grid) --to;
         view.Line(from, y, to, y, kGridColor);
     }
+    // The columns: read row by row, then each column drawn from its first to its last pixel
+    // off the grid's colour (the pixels between that have it stay untouched).
+    std::array<int, kCanvasSize> first, last;
+    first.fill(h);
+    last.fill(-1);
+    const int columns = std::min(kCanvasSize, (w + kCell - 1) / kCell);
     for (int y = 0; y < h; ++y) {
         const QRgb* r = row(y);
-        for (int i = 0; i < kCanvasSize && kCell * i < w; ++i) {
+        for (int i = 0; i < columns; ++i) {
             if (r[kCell * i] == grid) continue;
-            view.PSet(kCell * i, y, kGridColor);
-            r = row(y);  // drawing may have given the surface pixels of its own
+            first[std::size_t(i)] = std::min(first[std::size_t(i)], y);
+            last[std::size_t(i)] = y;
         }
+    }
+    for (int i = 0; i < columns; ++i) {
+        if (last[std::size_t(i)] >= 0)
+            view.Line(kCell * i, first[std::size_t(i)], kCell * i, last[std::size_t(i)],
+                      kGridColor);
     }
 }
 
