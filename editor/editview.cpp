@@ -56,7 +56,12 @@ void MendGrid(Surface& view) {
     last.fill(-1);
     const int columns = std::min(kCanvasSize, (w + kCell - 1) / kCell);
     for (int y = 0; y < h; ++y) {
+        if (y % kCell == 0 && y / kCell < kCanvasSize) continue;  // a line just mended
         const QRgb* r = row(y);
+        // Almost every row is whole: one test for all its line pixels, without a branch each.
+        QRgb off = 0;
+        for (int i = 0; i < columns; ++i) off |= r[kCell * i] ^ grid;
+        if (off == 0) continue;
         for (int i = 0; i < columns; ++i) {
             if (r[kCell * i] == grid) continue;
             first[std::size_t(i)] = std::min(first[std::size_t(i)], y);
