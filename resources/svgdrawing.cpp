@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <atomic>
 
 #include "resources/pictures.h"
@@ -42,33 +42,38 @@ int SvgWork() {
     return svgWork;
 }
 
+// The SVG renderer is Qt's "svg" image plugin, loaded at the first picture read: a program that
+// linked the renderer would load it, and relocate it, at every start.
 QSize SvgNaturalSize(const QString& name) {
     const QString path = Path(name);
     if (path.isEmpty()) return {};
     ++svgWork;
-    QSvgRenderer renderer(path);
-    return renderer.isValid() ? renderer.defaultSize() : QSize();
+    QImageReader reader(path, "svg");
+    return reader.canRead() ? reader.size() : QSize();
 }
 
 QImage Drawing(const QString& name, QSize deviceSize) {
     const QString path = Path(name);
     if (path.isEmpty() || deviceSize.isEmpty()) return {};
     ++svgWork;
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) return {};
-
-    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImageReader reader(path, "svg");
+    const QSize natural = reader.size();
+    if (!reader.canRead() || natural.isEmpty()) return {};
 
     // Fit the drawing into whole device pixels: a fractional offset would blur every edge that
     // was drawn on the pixel grid.
-    const QSize fitted = renderer.defaultSize().scaled(deviceSize, Qt::KeepAspectRatio);
-    const QRect target(QPoint((deviceSize.width() - fitted.width()) / 2,
-                              (deviceSize.height() - fitted.height()) / 2),
-                       fitted);
+    const QSize fitted = natural.scaled(deviceSize, Qt::KeepAspectRatio);
+    reader.setScaledSize(fitted);
+    const QImage drawn = reader.read();
+    if (drawn.isNull()) return {};
+
+    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint((deviceSize.width() - fitted.width()) / 2,
+                             (deviceSize.height() - fitted.height()) / 2),
+                      drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     painter.end();
     return image;
 }
