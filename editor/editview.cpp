@@ -59,9 +59,14 @@ void MendGrid(Surface& view) {
         if (y % kCell == 0 && y / kCell < kCanvasSize) continue;  // a line just mended
         const QRgb* r = row(y);
         // Almost every row is whole: one test for all its line pixels, without a branch each.
-        QRgb off = 0;
-        for (int i = 0; i < columns; ++i) off |= r[kCell * i] ^ grid;
-        if (off == 0) continue;
+        // They all have the grid's colour exactly when both their AND and their OR have it.
+        QRgb all = grid, any = grid;
+        if (columns == kCanvasSize) {
+            for (int i = 0; i < kCanvasSize; ++i) all &= r[kCell * i], any |= r[kCell * i];
+        } else {
+            for (int i = 0; i < columns; ++i) all &= r[kCell * i], any |= r[kCell * i];
+        }
+        if (all == grid && any == grid) continue;
         for (int i = 0; i < columns; ++i) {
             if (r[kCell * i] == grid) continue;
             first[std::size_t(i)] = std::min(first[std::size_t(i)], y);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <memory>
 #include <ostream>
@@ -109,6 +110,27 @@ TEST_P(EveryPicture, IconOffersTheNaturalSizeAtOneAndTwoTimes) {
     EXPECT_TRUE(icon.availableSizes().contains(natural));
     EXPECT_TRUE(icon.availableSizes().contains(natural * 2));
     EXPECT_FALSE(icon.pixmap(natural).isNull());
+}
+
+// The pictures come from Qt's svg image plugin, so that the program need not link the SVG
+// library: they are the pixels the renderer itself draws, fitted and centred in whole pixels.
+TEST_P(EveryPicture, IsWhatTheSvgRendererDrawsAtEverySize) {
+    QSvgRenderer renderer(resources::Path(GetParam()));
+    ASSERT_TRUE(renderer.isValid());
+    for (const QSize size : {QSize(16, 16), QSize(28, 28), QSize(32, 32), QSize(43, 23),
+                             QSize(64, 64), QSize(86, 46), QSize(40, 24)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        const QSize fitted = renderer.defaultSize().scaled(size, Qt::KeepAspectRatio);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRect(QPoint((size.width() - fitted.width()) / 2,
+                                               (size.height() - fitted.height()) / 2),
+                                        fitted));
+        painter.end();
+        EXPECT_EQ(resources::Drawing(GetParam(), size), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, EveryPicture, ::testing::ValuesIn(resources::Names()), TestName);
