@@ -55,9 +55,12 @@ void MendGrid(Surface& view) {
     first.fill(h);
     last.fill(-1);
     const int columns = std::min(kCanvasSize, (w + kCell - 1) / kCell);
+    // Nothing is drawn while the rows are read: their address is worked out here.
+    const uchar* const bits = view.Pixels().constBits();
+    const qsizetype stride = view.Pixels().bytesPerLine();
     for (int y = 0; y < h; ++y) {
         if (y % kCell == 0 && y / kCell < kCanvasSize) continue;  // a line just mended
-        const QRgb* r = row(y);
+        const QRgb* r = reinterpret_cast<const QRgb*>(bits + y * stride);
         // Almost every row is whole: one test for all its line pixels, without a branch each.
         // They all have the grid's colour exactly when both their AND and their OR have it.
         QRgb all = grid, any = grid;
