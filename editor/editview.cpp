@@ -31,8 +31,30 @@ const QImage& GridCell() {
 // it is, so only the stretch of each line that something painted over is drawn again. Reading
 // the lines is far cheaper than drawing them; after a brush stroke this draws the few pixels of
 // the cell's edges instead of 64 lines pixel by pixel.
+// Whether the view is of one opaque colour throughout (as at start-up), and which.
+bool OneColour(const Surface& view, QRgb& colour) {
+    const QImage& pixels = view.Pixels();
+    if (pixels.width() < 1 || pixels.height() < 1) return false;
+    colour = reinterpret_cast<const QRgb*>(pixels.constScanLine(0))[0];
+    if (qAlpha(colour) != 255) return false;
+    const std::vector<QRgb> line(std::size_t(pixels.width()), colour);
+    for (int y = 0; y < pixels.height(); ++y)
+        if (std::memcmp(pixels.constScanLine(y), line.data(), line.size() * sizeof(QRgb)) != 0)
+            return false;
+    return true;
+}
+
 void MendGrid(Surface& view) {
     const QRgb grid = ToQRgb(kGridColor);
+    // A view of one colour takes its grid in one pass, as RedrawEdit lays it on a canvas of
+    // that colour: the same pixels, and the same part changed, as drawing the lines.
+    QRgb colour = 0;
+    if (view.Width() == kViewSize && view.Height() == kViewSize && OneColour(view, colour)) {
+        QImage plain(kCanvasSize, kCanvasSize, QImage::Format_RGB32);
+        plain.fill(colour);
+        view.PaintMagnified(plain, kCell, GridCell(), kGridColor);
+        return;
+    }
     // Lines run from 0 to kViewSize inclusive and are clipped to the surface.
     const int w = std::min(view.Width(), kViewSize + 1), h = std::min(view.Height(), kViewSize + 1);
     if (w <= 0 || h <= 0) return;

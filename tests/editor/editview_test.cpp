@@ -237,6 +237,17 @@ TEST(DrawGrid, GivesTheSameViewAndChangeAsDrawingAllItsLines) {
     const std::vector<Before> befores{
         {"the start-up view", [](IcoEditor&, unsigned) {}},
         {"the grid already whole", [](IcoEditor& ed, unsigned) { ReferenceDrawGrid(ed); }},
+        {"a view of another colour",
+         [](IcoEditor& ed, unsigned seed) {
+             ed.picEdit.SetBackColor(ColorValue(seed & 0xffffff));
+         }},
+        {"a view of the grid's colour",
+         [](IcoEditor& ed, unsigned) { ed.picEdit.SetBackColor(kGrid); }},
+        {"a view of one colour but one pixel",
+         [](IcoEditor& ed, unsigned seed) {
+             ed.picEdit.SetBackColor(RGB(0, 0, 0));
+             ed.picEdit.PSet(seed % 384, seed / 384 % 384, RGB(1, 0, 0));
+         }},
         {"a brushed cell",
          [brush](IcoEditor& ed, unsigned seed) {
              ReferenceDrawGrid(ed);
