@@ -1,15 +1,14 @@
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <algorithm>
 #include <csignal>
 
 #include "files/location.h"
 #include "files/recovery.h"
+#include "japanesefont.h"
 #include "mainwindow.h"
 #include "resources/pictures.h"
 #include "sessionend.h"
-#include "shell/qtui.h"
 
 int main(int argc, char** argv) {
     // Past a file-size limit (ulimit -f) a write then fails and the save is reported as failed,
@@ -23,14 +22,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TSUBU_APP_ID));
     // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
-    shell::LoadQtTranslations();
+    // shell::QtUi loads their texts before its first dialog, as no first frame shows them.
 
     // Meiryo where it exists, then Japanese families, so that Chinese glyph shapes never win.
-    QFont font(QStringLiteral("メイリオ"));
-    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic")});
-    font.setPointSizeF(9.17);
-    QApplication::setFont(font);
+    QApplication::setFont(app::JapaneseFont());
     QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 
     app::FrmMain w;

@@ -254,14 +254,15 @@ void FrmMain::Form_Resize() {
 }
 
 void FrmMain::paintEvent(QPaintEvent*) {
-    // A 2-pixel frame line around the window in the button-shadow colour.
+    // A 2-pixel frame line around the window in the button-shadow colour: the pixels a 2-pixel
+    // pen along (1, 1, w - 2, h - 2) covers, filled as four bands rather than stroked.
     QPainter p(this);
-    QPen pen(QColor(editor::ToQRgb(editor::kButtonShadow)));
-    pen.setWidth(2);
-    pen.setJoinStyle(Qt::MiterJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(1, 1, width() - 2, height() - 2));
+    const QColor shadow(editor::ToQRgb(editor::kButtonShadow));
+    const int w = width(), h = height();
+    p.fillRect(0, 0, w, 2, shadow);
+    p.fillRect(0, h - 2, w, 2, shadow);
+    p.fillRect(0, 2, 2, h - 4, shadow);
+    p.fillRect(w - 2, 2, 2, h - 4, shadow);
 }
 
 void FrmMain::LayoutTools() {

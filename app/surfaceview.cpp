@@ -8,6 +8,10 @@
 
 namespace app {
 
+namespace {
+constexpr QRgb kFrameColor = qRgb(100, 100, 100);
+}  // namespace
+
 SurfaceView::SurfaceView(editor::Surface& surface, int border, QWidget* parent)
     : QWidget(parent), surface_(surface), border_(border) {
     setFixedSize(surface.Width() + 2 * border, surface.Height() + 2 * border);
@@ -27,14 +31,19 @@ void SurfaceView::ShowChanges() {
     if (!changed.isEmpty()) update(changed.translated(border_, border_));
 }
 
-void SurfaceView::paintEvent(QPaintEvent*) {
+// Only what the event asks for is painted, each rectangle once: the frame where a rectangle
+// reaches it, the surface's pixels 1:1 elsewhere. A change of a few pixels costs a few pixels.
+void SurfaceView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    if (border_ > 0) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(100, 100, 100));
-        p.drawRect(rect());
+    const QRect inner(border_, border_, surface_.Width(), surface_.Height());
+    for (const QRect& r : e->region()) {
+        const QRect shown = r & inner;
+        if (shown != r) {
+            for (const QRect& f : QRegion(r).subtracted(inner)) p.fillRect(f, QColor(kFrameColor));
+        }
+        if (!shown.isEmpty())
+            p.drawImage(shown.topLeft(), surface_.Pixels(), shown.translated(-border_, -border_));
     }
-    p.drawImage(border_, border_, surface_.Pixels());
 }
 
 // The frame is not part of the view, and the handlers know only the left, right and middle

@@ -14,6 +14,15 @@ def load(name):
 
 
 rows = []
+
+
+def verdict(ratio, goal):
+    """The goal column: the bound and whether the figure keeps it."""
+    return f"≤ {goal:g}×: {'met' if ratio <= goal else 'NOT MET'}"
+
+
+# Start-up goals against the bare window: the settled first frame and the memory after it.
+STARTUP_GOALS = {"settled_ms": 1.05, "rss_mb": 1.05}
 startup = load("startup.json")
 if startup:
     by = {row["label"]: row for row in startup["summary"]}
@@ -22,12 +31,19 @@ if startup:
         for key, what in (("map_ms", "start-up to window mapped"),
                           ("settled_ms", "start-up to settled first frame")):
             if bare.get(key) and tsubu.get(key):
+                ratio = tsubu[key] / bare[key]
                 rows.append((what, f"{tsubu[key]:.1f} ms", f"{bare[key]:.1f} ms (bare Qt window)",
-                             f"{tsubu[key] / bare[key]:.2f}×"))
+                             f"{ratio:.2f}×",
+                             verdict(ratio, STARTUP_GOALS[key]) if key in STARTUP_GOALS else ""))
         if bare.get("rss_mb") and tsubu.get("rss_mb"):
+            ratio = tsubu["rss_mb"] / bare["rss_mb"]
             rows.append(("resident memory after start-up", f"{tsubu['rss_mb']:.1f} MB",
-                         f"{bare['rss_mb']:.1f} MB (bare Qt window)",
-                         f"{tsubu['rss_mb'] / bare['rss_mb']:.2f}×"))
+                         f"{bare['rss_mb']:.1f} MB (bare Qt window)", f"{ratio:.2f}×",
+                         verdict(ratio, STARTUP_GOALS["rss_mb"])))
+
+
+# Goals of the edit view's rows, as a multiple of their floor.
+BENCH_GOALS = {"BM_RedrawEditNewCanvas": 5}
 
 
 def bench_rows(data, floor_name=None, names=None, compare=None):
@@ -45,7 +61,8 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
         against = floor and (compare is None or name in compare)
         ref = f"{floor:.4f} ms ({floor_name})" if against else ""
         ratio = f"{ms / floor:.2f}×" if against else ""
-        rows.append((label, f"{ms:.4f} ms", ref, ratio))
+        goal = verdict(ms / floor, BENCH_GOALS[name]) if against and name in BENCH_GOALS else ""
+        rows.append((label, f"{ms:.4f} ms", ref, ratio, goal))
 
 
 # Undo's own work has a goal rather than a floor: microseconds per push and per pop.
@@ -62,7 +79,8 @@ def goal_rows(data, goals):
         if b.get("aggregate_name") == "median" and b["run_name"] in goals:
             label, goal = goals[b["run_name"]]
             ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
-            rows.append((label, f"{ms:.4f} ms", f"goal ≤ {goal:.3f} ms", f"{ms / goal:.2f}× goal"))
+            rows.append((label, f"{ms:.4f} ms", f"goal ≤ {goal:.3f} ms", f"{ms / goal:.2f}× goal",
+                         "met" if ms <= goal else "NOT MET"))
 
 
 bench_rows(load("editor.json"), "BM_FillView", {
@@ -93,11 +111,11 @@ if os.path.exists(bitmap):
     imported, read = float(vals["bitmap_import_ms"]), float(vals["bitmap_read_ms"])
     rows.append((f"importing a {side}×{side} 24-bit BMP ({size} MB, read in strips)",
                  f"{imported:.1f} ms", f"{read:.1f} ms (reading the file from the page cache)",
-                 f"{imported / read:.2f}×"))
+                 f"{imported / read:.2f}×", ""))
     if "bitmap_peak_above_idle_kib" in vals:
         peak = int(vals["bitmap_peak_above_idle_kib"]) / 1024
         rows.append(("peak memory of that import above idle", f"+{peak:.1f} MiB",
-                     "64 MiB (goal)", f"{peak / 64:.2f}×"))
+                     "64 MiB (goal)", f"{peak / 64:.2f}×", "met" if peak <= 64 else "NOT MET"))
 
 mem = os.path.join(out, "memory.txt")
 if os.path.exists(mem):
@@ -107,10 +125,11 @@ if os.path.exists(mem):
     rows.append((f"resident memory after {vals['undo_snapshots']} undo snapshots of short strokes "
                  "(offscreen window)", f"{after / 1024:.1f} MiB",
                  f"{start / 1024:.1f} MiB idle; goal ≤ +{goal_mib} MiB",
-                 f"+{(after - start) / 1024:.1f} MiB, {(after - start) / 1024 / goal_mib:.2f}× goal"))
+                 f"+{(after - start) / 1024:.1f} MiB, {(after - start) / 1024 / goal_mib:.2f}× goal",
+                 "met" if (after - start) / 1024 <= goal_mib else "NOT MET"))
 
-print("| measure | median | compared with | ratio |")
-print("|---|---|---|---|")
+print("| measure | median | compared with | ratio | goal |")
+print("|---|---|---|---|---|")
 for r in rows:
     print("| " + " | ".join(r) + " |")
 
@@ -122,11 +141,15 @@ if latency:
     names = {"press": "pencil press", "drag": "one pencil drag step", "line": "line release",
              "undo": "Undo key (Ctrl+Z)", "shift": "arrow-key shift",
              "floor": "floor: bare Qt widget filling one box on press"}
+    # A press and a drag step are the actions a user feels most: their medians have the tighter
+    # bound. Every action's 99th percentile stays within one 60 Hz frame.
+    median_goal = {"press": 1.1, "drag": 1.1}
     print(f"\ninput to screen (XTest event to XDamage), {latency['samples']} samples per action; "
-          "goal: median ≤ 1.2× the floor's, 99th percentile ≤ 16.7 ms")
+          "goals: median ≤ 1.1× the floor's for a press and a drag step, ≤ 1.2× for the other "
+          "actions; 99th percentile ≤ 16.7 ms")
     print()
-    print("| action | median | p99 | floor median | ratio |")
-    print("|---|---|---|---|---|")
+    print("| action | median | p99 | floor median | ratio | goal |")
+    print("|---|---|---|---|---|---|")
     for key in ("press", "drag", "line", "undo", "shift", "floor"):
         s = acts.get(key)
         if not s or s["median_ms"] is None:
@@ -134,4 +157,9 @@ if latency:
         label = names[key] + (f" ({s['missed']} missed)" if s["missed"] else "")
         ref = f"{floor:.2f} ms" if floor and key != "floor" else ""
         ratio = f"{s['median_ms'] / floor:.2f}×" if floor and key != "floor" else ""
-        print(f"| {label} | {s['median_ms']:.2f} ms | {s['p99_ms']:.2f} ms | {ref} | {ratio} |")
+        goal = ""
+        if floor and key != "floor":
+            bound = median_goal.get(key, 1.2)
+            goal = (f"median ≤ {bound:g}×: {'met' if s['median_ms'] / floor <= bound else 'NOT MET'}"
+                    f"; p99 ≤ 16.7 ms: {'met' if s['p99_ms'] <= 16.7 else 'NOT MET'}")
+        print(f"| {label} | {s['median_ms']:.2f} ms | {s['p99_ms']:.2f} ms | {ref} | {ratio} | {goal} |")

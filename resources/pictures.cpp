@@ -1,68 +1,45 @@
 #include "resources/pictures.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
-#include <cmath>
+#include <cstring>
 
-// The resources live in a static library: nothing would pull their object file into the
-// program, so register them by hand before the first look-up.
-static void RegisterPictures() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(pictures);
-        return true;
-    }();
-    (void)registered;
-}
+#include "resources/drawn.h"
 
 namespace resources {
 
-QStringList Names() {
-    RegisterPictures();
-    QStringList names;
-    for (const QString& file : QDir(QStringLiteral(":/pictures")).entryList(QDir::Files))
-        names << file.chopped(4);  // without ".svg"
-    return names;
+namespace {
+
+// The picture as drawn at build time at exactly this device size; null when it was not.
+QImage DrawnAtBuild(const QString& name, QSize deviceSize) {
+    const QByteArray key = name.toUtf8();
+    for (std::size_t i = 0; i < detail::kDrawnCount; ++i) {
+        const detail::Drawn& d = detail::kDrawn[i];
+        if (d.width == deviceSize.width() && d.height == deviceSize.height() &&
+            std::strcmp(d.name, key.constData()) == 0)
+            return QImage(reinterpret_cast<const uchar*>(d.pixels), d.width, d.height, d.width * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
 }
 
-QString Path(const QString& name) {
-    RegisterPictures();
-    if (name.isEmpty() || name.contains('/')) return {};
-    const QString path = QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
-    return QFile::exists(path) ? path : QString();
-}
+}  // namespace
 
 QSize NaturalSize(const QString& name) {
-    const QString path = Path(name);
-    if (path.isEmpty()) return {};
-    QSvgRenderer renderer(path);
-    return renderer.isValid() ? renderer.defaultSize() : QSize();
+    const QByteArray key = name.toUtf8();
+    for (std::size_t i = 0; i < detail::kNaturalCount; ++i) {
+        const detail::Natural& n = detail::kNatural[i];
+        if (std::strcmp(n.name, key.constData()) == 0) return QSize(n.width, n.height);
+    }
+    return SvgNaturalSize(name);
 }
 
 QPixmap Picture(const QString& name, QSize logicalSize, qreal devicePixelRatio) {
-    const QString path = Path(name);
-    if (path.isEmpty() || logicalSize.isEmpty() || devicePixelRatio <= 0) return {};
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) return {};
-
+    if (logicalSize.isEmpty() || devicePixelRatio <= 0) return {};
     const QSize deviceSize(qRound(logicalSize.width() * devicePixelRatio),
                            qRound(logicalSize.height() * devicePixelRatio));
-    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-
-    // Fit the drawing into whole device pixels: a fractional offset would blur every edge that
-    // was drawn on the pixel grid.
-    const QSize fitted = renderer.defaultSize().scaled(deviceSize, Qt::KeepAspectRatio);
-    const QRect target(QPoint((deviceSize.width() - fitted.width()) / 2,
-                              (deviceSize.height() - fitted.height()) / 2),
-                       fitted);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, target);
-    painter.end();
-
+    QImage image = DrawnAtBuild(name, deviceSize);
+    if (image.isNull()) image = Drawing(name, deviceSize);
+    if (image.isNull()) return {};
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;

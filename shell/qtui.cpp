@@ -133,21 +133,30 @@ bool LoadQtTranslations(const QString& folder) {
     return true;
 }
 
+void UseQtTranslations() {
+    static const bool loaded = LoadQtTranslations();
+    (void)loaded;
+}
+
 QString QtUi::OpenFileName(QWidget* parent, const QString& title, const QString& folder,
                            const QStringList& filters) {
+    UseQtTranslations();
     return RunFileDialog(*MakeOpenDialog(parent, title, folder, filters));
 }
 
 QString QtUi::SaveFileName(QWidget* parent, const QString& title, const QString& folder,
                            const QString& offered, const QStringList& filters) {
+    UseQtTranslations();
     return RunFileDialog(*MakeSaveDialog(parent, title, folder, offered, filters));
 }
 
 bool QtUi::AskYesNo(QWidget* parent, const QString& text) {
+    UseQtTranslations();
     return MakeQuestionBox(parent, text)->exec() == QMessageBox::Yes;
 }
 
 void QtUi::Tell(QWidget* parent, const QString& text) {
+    UseQtTranslations();
     MakeNoticeBox(parent, text)->exec();
 }
 

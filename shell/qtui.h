@@ -8,7 +8,8 @@
 
 namespace shell {
 
-// The real dialogs: QFileDialog and QMessageBox.
+// The real dialogs: QFileDialog and QMessageBox. Each loads Qt's Japanese texts first, once
+// (UseQtTranslations), so that a start-up that shows no dialog never reads them.
 class QtUi : public Ui {
   public:
     QString OpenFileName(QWidget* parent, const QString& title, const QString& folder,
@@ -35,5 +36,7 @@ std::unique_ptr<QMessageBox> MakeNoticeBox(QWidget* parent, const QString& text)
 // installed in `folder` (Qt's translations folder by default); Qt then keeps its English.
 bool LoadQtTranslations();
 bool LoadQtTranslations(const QString& folder);
+// LoadQtTranslations() the first time it is called, nothing after.
+void UseQtTranslations();
 
 }  // namespace shell

@@ -1,7 +1,8 @@
 // The program's own main(), compiled in as TsubuMain, with a look at what it started: once its
 // event loop runs, the probe prints the platform, the document and the middle canvas pixel, one
-// "name=value" line each (and, when asked, how saving the canvas went), and ends the run.
-// startup_test.cpp runs it with real command lines.
+// "name=value" line each (and, when asked, how saving the canvas went), with what start-up read
+// that the first frame does not need, and ends the run. startup_test.cpp runs it with real
+// command lines.
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 #include "editor/color.h"
 #include "files/icowriter.h"
+#include "resources/pictures.h"
 #include "settings/ini.h"
 #include "window_probe.h"
 
@@ -16,12 +18,27 @@ int TsubuMain(int argc, char** argv);
 
 namespace {
 
+// Counts the translators installed into the application: each sends it a LanguageChange.
+class LanguageChanges : public QObject {
+  public:
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LanguageChange) ++count;
+        return false;
+    }
+};
+LanguageChanges* languageChanges = nullptr;
+
 void Print(const char* name, const QString& value) {
     std::printf("%s=%s\n", name, value.toUtf8().constData());
 }
 
 void Report() {
     Print("platform", QGuiApplication::platformName());
+    Print("svg_reads", QString::number(resources::SvgWork()));
+    Print("translations_loaded", QString::number(languageChanges->count));
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (const auto* w = qobject_cast<app::FrmMain*>(top)) {
             const files::Document& doc = app::FrmMainProbe::DocumentOf(*w);
@@ -53,6 +70,8 @@ void ReportOnceRunning() {
 // Runs as the application object is made, before main() reads the settings.
 void Watch() {
     settings::SetIniPathForTesting(qEnvironmentVariable("TSUBU_PROBE_INI"));
+    languageChanges = new LanguageChanges;
+    QCoreApplication::instance()->installEventFilter(languageChanges);
     ReportOnceRunning();
 }
 

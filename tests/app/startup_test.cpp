@@ -213,3 +213,26 @@ TEST(CommandLine, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start-up reads nothing its first frame does not show: the buttons' pictures were drawn when
+// the program was built, and Qt's Japanese texts wait for the first dialog.
+TEST(CommandLine, StartUpReadsNoSvgAndNoQtTranslations) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess probe;
+    probe.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TSUBU_PROBE_INI", dir.filePath("tsubu.ini"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(TSUBU_MAIN_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+    EXPECT_TRUE(lines.contains("svg_reads=0")) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains("translations_loaded=0")) << lines.join(u'|').toStdString();
+}
+
+}  // namespace

@@ -214,3 +214,105 @@ TEST(DrawGrid, LastLineIsAt372AndNoneAlongTheFarEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid as first written, kept as the reference: its 64 lines drawn over whatever is there.
+void ReferenceDrawGrid(IcoEditor& ed) {
+    for (int i = 0; i < 32; ++i) ed.picEdit.Line(0, 12 * i, 384, 12 * i, editor::kButtonFace);
+    for (int i = 0; i < 32; ++i) ed.picEdit.Line(12 * i, 0, 12 * i, 384, editor::kButtonFace);
+    ed.picEdit.Refresh();
+}
+
+// DrawGrid draws only where the grid was painted over: the view, the part it reports changed and
+// the draw mode must be what drawing all 64 lines gives, whatever was on the view before.
+TEST(DrawGrid, GivesTheSameViewAndChangeAsDrawingAllItsLines) {
+    struct Before {
+        const char* name;
+        std::function<void(IcoEditor&, unsigned seed)> apply;
+    };
+    auto brush = [](IcoEditor& ed, int cx, int cy, ColorValue c) {
+        editor::DrawBrush(ed, 12 * cx, 12 * cy, c, editor::kPlus);
+    };
+    const std::vector<Before> befores{
+        {"the start-up view", [](IcoEditor&, unsigned) {}},
+        {"the grid already whole", [](IcoEditor& ed, unsigned) { ReferenceDrawGrid(ed); }},
+        {"a view of another colour",
+         [](IcoEditor& ed, unsigned seed) {
+             ed.picEdit.SetBackColor(ColorValue(seed & 0xffffff));
+         }},
+        {"a view of the grid's colour",
+         [](IcoEditor& ed, unsigned) { ed.picEdit.SetBackColor(kGrid); }},
+        {"a view of one colour but one pixel",
+         [](IcoEditor& ed, unsigned seed) {
+             ed.picEdit.SetBackColor(RGB(0, 0, 0));
+             ed.picEdit.PSet(seed % 384, seed / 384 % 384, RGB(1, 0, 0));
+         }},
+        {"a brushed cell",
+         [brush](IcoEditor& ed, unsigned seed) {
+             ReferenceDrawGrid(ed);
+             brush(ed, int(seed % 32), int(seed / 32 % 32), RGB(255, 0, 0));
+         }},
+        {"brushed cells at the far edges",
+         [brush](IcoEditor& ed, unsigned) {
+             ReferenceDrawGrid(ed);
+             brush(ed, 31, 31, RGB(0, 0, 0));
+             brush(ed, 0, 31, RGB(0, 0, 255));
+             brush(ed, 31, 0, RGB(0, 255, 0));
+         }},
+        {"a brushed cell of the grid's own colour",
+         [brush](IcoEditor& ed, unsigned seed) {
+             ReferenceDrawGrid(ed);
+             brush(ed, int(seed % 32), int(seed / 32 % 32), kGrid);
+         }},
+        {"a repainted random canvas",
+         [](IcoEditor& ed, unsigned seed) {
+             std::mt19937 rng(seed);
+             RandomCanvas(ed, rng);
+             editor::RedrawEdit(ed);
+         }},
+        {"random pixels anywhere, the grid's colour among them",
+         [](IcoEditor& ed, unsigned seed) {
+             std::mt19937 rng(seed);
+             for (int k = 0; k < 4000; ++k)
+                 ed.picEdit.PSet(rng() % 384, rng() % 384, rng() % 3 ? kGrid : rng() & 0xffffff);
+         }},
+        {"a focus-rectangle preview over the grid",
+         [](IcoEditor& ed, unsigned seed) {
+             ReferenceDrawGrid(ed);
+             std::mt19937 rng(seed);
+             editor::FocusRect(ed.picEdit, {Coord(rng), Coord(rng)}, {Coord(rng), Coord(rng)}, 0);
+         }},
+        {"a line preview, leaving invert mode on",
+         [](IcoEditor& ed, unsigned seed) {
+             ReferenceDrawGrid(ed);
+             std::mt19937 rng(seed);
+             editor::Inverted<editor::StraightLine>(ed.picEdit, {Coord(rng), Coord(rng)},
+                                                    {Coord(rng), Coord(rng)}, 0);
+         }},
+    };
+    std::mt19937 rng(22);
+    for (const Before& before : befores) {
+        for (int round = 0; round < 6; ++round) {
+            const unsigned seed = rng();
+            IcoEditor fast, slow;
+            int toldFast = 0, toldSlow = 0;
+            for (auto [ed, told] : {std::pair{&fast, &toldFast}, std::pair{&slow, &toldSlow}}) {
+                before.apply(*ed, seed);
+                ed->picEdit.TakeDirty();
+                ed->picEdit.SetChangeListener([told] { ++*told; });
+            }
+            // A copy held elsewhere (as by a test or a snapshot): the first pixel drawn gives the
+            // view pixels of its own.
+            const QImage held = fast.picEdit.Image();
+            editor::DrawGrid(fast);
+            ReferenceDrawGrid(slow);
+            ASSERT_EQ(fast.picEdit.Image(), slow.picEdit.Image()) << before.name << " " << round;
+            EXPECT_EQ(fast.picEdit.TakeDirty(), slow.picEdit.TakeDirty()) << before.name;
+            EXPECT_EQ(toldFast, toldSlow) << before.name;
+            EXPECT_EQ(fast.picEdit.GetDrawMode(), slow.picEdit.GetDrawMode()) << before.name;
+        }
+    }
+}
+
+}  // namespace

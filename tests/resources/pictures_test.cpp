@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "resources/drawn.h"
 
 // Readable parameter names in test output.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -109,6 +112,27 @@ TEST_P(EveryPicture, IconOffersTheNaturalSizeAtOneAndTwoTimes) {
     EXPECT_FALSE(icon.pixmap(natural).isNull());
 }
 
+// The pictures come from Qt's svg image plugin, so that the program need not link the SVG
+// library: they are the pixels the renderer itself draws, fitted and centred in whole pixels.
+TEST_P(EveryPicture, IsWhatTheSvgRendererDrawsAtEverySize) {
+    QSvgRenderer renderer(resources::Path(GetParam()));
+    ASSERT_TRUE(renderer.isValid());
+    for (const QSize size : {QSize(16, 16), QSize(28, 28), QSize(32, 32), QSize(43, 23),
+                             QSize(64, 64), QSize(86, 46), QSize(40, 24)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        const QSize fitted = renderer.defaultSize().scaled(size, Qt::KeepAspectRatio);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRect(QPoint((size.width() - fitted.width()) / 2,
+                                               (size.height() - fitted.height()) / 2),
+                                        fitted));
+        painter.end();
+        EXPECT_EQ(resources::Drawing(GetParam(), size), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, EveryPicture, ::testing::ValuesIn(resources::Names()), TestName);
 
 // A drawing added to the folder but not to the resource list would never reach a button.
@@ -197,6 +221,37 @@ TEST(Picture, DitherPicturesShowTheirToolsColours) {
         EXPECT_EQ(image.pixel(6, 10), c.second);
         EXPECT_EQ(image.pixel(10, 10), qRgb(255, 0, 0));
     }
+}
+
+// The pictures drawn at build time are the very pixels the SVG gives now, and Picture() hands
+// them out at those sizes without reading an SVG; other sizes are still drawn.
+TEST(Picture, SizesDrawnAtBuildTimeAreTheSvgsOwnPixels) {
+    ASSERT_GT(resources::detail::kDrawnCount, 0u);
+    for (std::size_t i = 0; i < resources::detail::kDrawnCount; ++i) {
+        const resources::detail::Drawn& d = resources::detail::kDrawn[i];
+        const QString name = QString::fromLatin1(d.name);
+        const QSize size(d.width, d.height);
+        SCOPED_TRACE(std::string(d.name) + " " + std::to_string(d.width) + "x" +
+                     std::to_string(d.height));
+        const int before = resources::SvgWork();
+        const QImage shown = resources::Picture(name, size).toImage();
+        EXPECT_EQ(resources::SvgWork(), before);
+        const QImage drawn = resources::Drawing(name, size);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(shown.convertToFormat(drawn.format()), drawn);
+    }
+    const int before = resources::SvgWork();
+    EXPECT_FALSE(resources::Picture("tool_pencil", QSize(40, 40)).isNull());
+    EXPECT_GT(resources::SvgWork(), before);
+}
+
+// Every picture's natural size is known without reading its SVG.
+TEST(Picture, NaturalSizesNeedNoSvg) {
+    const QStringList names = resources::Names();
+    const int before = resources::SvgWork();
+    for (const QString& name : names) EXPECT_FALSE(resources::NaturalSize(name).isEmpty());
+    EXPECT_EQ(resources::SvgWork(), before);
+    EXPECT_EQ(resources::NaturalSize("app_icon"), resources::SvgNaturalSize("app_icon"));
 }
 
 }  // namespace

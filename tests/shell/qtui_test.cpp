@@ -185,6 +185,25 @@ TEST_F(QtTextsTest, FileDialogsAreQtsOwnWithJapaneseAcceptButtons) {
     EXPECT_EQ(AcceptText(*save).toStdString(), "保存(&S)");
 }
 
+// Nobody loads Qt's texts at start-up; the first question on screen does, for itself.
+TEST(QtTexts, TheFirstQuestionLoadsThemForItself) {
+    QString yes, no;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            ADD_FAILURE() << "no question on screen";
+            QCoreApplication::exit(1);
+            return;
+        }
+        yes = box->button(QMessageBox::Yes)->text();
+        no = box->button(QMessageBox::No)->text();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    EXPECT_TRUE(QtUi().AskYesNo(nullptr, kSaveChanges));
+    EXPECT_EQ(yes.toStdString(), "はい(&Y)");
+    EXPECT_EQ(no.toStdString(), "いいえ(&N)");
+}
+
 TEST(QtTexts, MissingTranslationsAreNoHindrance) {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
