@@ -1,12 +1,14 @@
 # Sourced by the scripts that need a virtual X server. start_xvfb LOG starts one on a display
 # number nobody uses, waits for its socket and exports DISPLAY; its pid is in xvfb_pid, for the
-# caller's cleanup.
+# caller's cleanup. -noreset: an X server resets when its last client leaves, and an editor
+# started during that reset cannot connect; the tests that start one editor after another would
+# fail now and then.
 start_xvfb() {
   local n display=""
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
   done
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$1" 2>&1 &
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$1" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY=$display
