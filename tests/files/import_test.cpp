@@ -949,18 +949,22 @@ TEST_P(ThinTest, ThinPictureDrawsOneRowOrColumn) {
     }
 }
 
+// A test name for a picture size, "w33x32". Appended piece by piece: GCC 12 at -O3 takes
+// "w" + std::string for an overlapping copy and warns (-Wrestrict), wrongly.
+std::string SizeName(long long width, long long height) {
+    std::string name = "w";
+    name += std::to_string(width);
+    name += 'x';
+    name += std::to_string(height);
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
                          ::testing::Values(ThinRow{1, 5000}, ThinRow{5000, 1}, ThinRow{64, 1},
                                            ThinRow{1, 64}, ThinRow{1000, 10}, ThinRow{10, 1000},
                                            ThinRow{4, 200}, ThinRow{2, 66}),
                          [](const auto& row) {
-                             // Appended piece by piece: GCC 12 at -O3 takes "w" + std::string for
-                             // an overlapping copy and warns (-Wrestrict), wrongly.
-                             std::string name = "w";
-                             name += std::to_string(row.param.width);
-                             name += 'x';
-                             name += std::to_string(row.param.height);
-                             return name;
+                             return SizeName(row.param.width, row.param.height);
                          });
 
 // ---- One resampling step -------------------------------------------------------------------
@@ -1038,8 +1042,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FitAccuracyTest,
                                            QSize(64, 64), QSize(16, 16), QSize(128, 64),
                                            QSize(96, 96), QSize(8, 16)),
                          [](const auto& row) {
-                             return "w" + std::to_string(row.param.width()) + "x" +
-                                    std::to_string(row.param.height());
+                             return SizeName(row.param.width(), row.param.height());
                          });
 
 // ---- Upright pictures ----------------------------------------------------------------------
