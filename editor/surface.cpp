@@ -234,6 +234,8 @@ void Surface::Circle(double x, double y, double r, ColorValue c, double aspect) 
             while (o < outline.size() && outline[o].second < j) ++o;
             std::size_t e = o;
             while (e < outline.size() && outline[e].second == j) ++e;
+            // A row no outline pixel reached has nothing to fill (and no bounds to add to).
+            if (lo[row] > hi[row]) continue;
             // Between consecutive outline pixels of the row, skipping the outline itself.
             int from = lo[row] + 1;
             for (std::size_t p = o; p < e; ++p) {
