@@ -300,7 +300,7 @@ TEST(DrawGrid, GivesTheSameViewAndChangeAsDrawingAllItsLines) {
             for (auto [ed, told] : {std::pair{&fast, &toldFast}, std::pair{&slow, &toldSlow}}) {
                 before.apply(*ed, seed);
                 ed->picEdit.TakeDirty();
-                ed->picEdit.SetChangeListener([told] { ++*told; });
+                ed->picEdit.SetChangeListener([t = told] { ++*t; });
             }
             // A copy held elsewhere (as by a test or a snapshot): the first pixel drawn gives the
             // view pixels of its own.
