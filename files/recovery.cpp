@@ -82,7 +82,7 @@ QString RandomStem() {
 
 QString RecoveryFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path here.
+    // XDG's rule: a relative XDG_STATE_HOME is ignored, as if it were unset.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/tsubu");

@@ -5,16 +5,8 @@
 # must fail the timer.
 set -euo pipefail
 timer=$1 binary=$2 floor=$3
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
-start_xvfb "$work/xvfb.log"
+start_xvfb_in_temp
 
 samples=3
 failed=0

@@ -4,16 +4,8 @@
 # without a window must fail the timer.
 set -euo pipefail
 timer=$1 binary=$2
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
-start_xvfb "$work/xvfb.log"
+start_xvfb_in_temp
 
 # A private copy, so that the settings file it writes beside itself stays in the temp folder.
 cp "$binary" "$work/tsubu"

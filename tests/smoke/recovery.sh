@@ -4,14 +4,6 @@
 set -euo pipefail
 binary=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/../support/xvfb.sh"
-start_xvfb "$work/xvfb.log"
+start_xvfb_in_temp
 python3 "$here/recovery.py" "$binary" "$work"

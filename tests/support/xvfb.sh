@@ -13,3 +13,12 @@ start_xvfb() {
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   export DISPLAY=$display
 }
+
+# start_xvfb_in_temp: a private temporary folder in $work and an X server whose log is kept there;
+# both go when the script exits.
+start_xvfb_in_temp() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+  start_xvfb "$work/xvfb.log"
+}
