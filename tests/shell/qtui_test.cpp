@@ -99,6 +99,19 @@ TEST_F(FileDialogTest, AllFilesFilterListsNamesWithoutADot) {
     EXPECT_EQ(ListedPatterns(*save), QStringList{"*.ico"});
 }
 
+// Runs act on the question box once it is on screen (the next turn of its event loop).
+void WhenTheQuestionShows(std::function<void(QMessageBox&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            ADD_FAILURE() << "no question on screen";
+            QCoreApplication::exit(1);
+            return;
+        }
+        act(*box);
+    });
+}
+
 // A question on screen can only be answered: every other way out of it must leave it waiting.
 TEST(QtUiQuestion, EscAndClosingTheBoxDoNotAnswer) {
     struct Attempt {
@@ -122,20 +135,12 @@ TEST(QtUiQuestion, EscAndClosingTheBoxDoNotAnswer) {
                 SCOPED_TRACE(text.toStdString() + " / " + attempt.what + " / " +
                              (answer == QMessageBox::Yes ? "Yes" : "No"));
                 bool stillAsking = false;
-                QTimer::singleShot(0, [&] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (box == nullptr) {
-                        ADD_FAILURE() << "no question on screen";
-                        QCoreApplication::exit(1);
-                        return;
-                    }
-                    EXPECT_EQ(box->text(), text);
-                    attempt.run(*box);
+                WhenTheQuestionShows([&](QMessageBox& box) {
+                    EXPECT_EQ(box.text(), text);
+                    attempt.run(box);
                     QCoreApplication::processEvents();
-                    stillAsking = box->isVisible() && QApplication::activeModalWidget() == box;
-                    if (box->isVisible()) {
-                        QTest::mouseClick(box->button(answer), Qt::LeftButton);
-                    }
+                    stillAsking = box.isVisible() && QApplication::activeModalWidget() == &box;
+                    if (box.isVisible()) QTest::mouseClick(box.button(answer), Qt::LeftButton);
                 });
 
                 const bool yes = QtUi().AskYesNo(nullptr, text);
@@ -188,16 +193,10 @@ TEST_F(QtTextsTest, FileDialogsAreQtsOwnWithJapaneseAcceptButtons) {
 // Nobody loads Qt's texts at start-up; the first question on screen does, for itself.
 TEST(QtTexts, TheFirstQuestionLoadsThemForItself) {
     QString yes, no;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            ADD_FAILURE() << "no question on screen";
-            QCoreApplication::exit(1);
-            return;
-        }
-        yes = box->button(QMessageBox::Yes)->text();
-        no = box->button(QMessageBox::No)->text();
-        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    WhenTheQuestionShows([&](QMessageBox& box) {
+        yes = box.button(QMessageBox::Yes)->text();
+        no = box.button(QMessageBox::No)->text();
+        QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
     });
     EXPECT_TRUE(QtUi().AskYesNo(nullptr, kSaveChanges));
     EXPECT_EQ(yes.toStdString(), "はい(&Y)");
