@@ -431,16 +431,6 @@ void Surface::DrawFocusRect(int left, int top, int right, int bottom) {
     mode_ = saved;
 }
 
-QRect Surface::TakeDirty() {
-    QRect r;
-    if (dirty_x1_ <= dirty_x2_)
-        r = QRect(QPoint(dirty_x1_, dirty_y1_), QPoint(dirty_x2_, dirty_y2_))
-                .intersected(image_.rect());
-    dirty_x1_ = dirty_y1_ = INT32_MAX;
-    dirty_x2_ = dirty_y2_ = INT32_MIN;
-    return r;
-}
-
 void Surface::Refresh() {
     if (listener_) listener_();
 }

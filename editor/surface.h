@@ -109,7 +109,10 @@ class Surface {
     // operation: the listener may only note that a repaint is due, not read the pixels.
     void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
     // The part whose pixels changed since the last call (so a view repaints only that part).
-    QRect TakeDirty();
+    QRect TakeDirty() { return dirty_.Take(image_.rect()); }
+    // The same, kept apart from TakeDirty, for whoever keeps something laid over the surface
+    // whole (the edit view's grid): it need look again only where something was drawn since.
+    QRect TakeTouched() { return touched_.Take(image_.rect()); }
 
   private:
     // Every drawing operation starts here: the pixels become this surface's own (they may be
@@ -119,12 +122,26 @@ class Surface {
         stride_ = image_.bytesPerLine();
     }
     QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + std::ptrdiff_t(y) * stride_); }
+    // The bounding box of the pixels changed since it was last taken.
+    struct Extent {
+        int x1 = INT32_MAX, x2 = INT32_MIN, y1 = INT32_MAX, y2 = INT32_MIN;
+        bool Empty() const { return x1 > x2; }
+        void Add(int from, int to, int y) {
+            x1 = std::min(x1, from);
+            x2 = std::max(x2, to);
+            y1 = std::min(y1, y);
+            y2 = std::max(y2, y);
+        }
+        QRect Take(const QRect& bounds) {
+            const QRect r = Empty() ? QRect() : QRect(QPoint(x1, y1), QPoint(x2, y2)) & bounds;
+            *this = Extent();
+            return r;
+        }
+    };
     void Touch(int x1, int x2, int y) {
-        if (dirty_x1_ > dirty_x2_ && changed_) changed_();
-        dirty_x1_ = std::min(dirty_x1_, x1);
-        dirty_x2_ = std::max(dirty_x2_, x2);
-        dirty_y1_ = std::min(dirty_y1_, y);
-        dirty_y2_ = std::max(dirty_y2_, y);
+        if (dirty_.Empty() && changed_) changed_();
+        dirty_.Add(x1, x2, y);
+        touched_.Add(x1, x2, y);
     }
     void TouchAll() { Touch(0, Width() - 1, 0), Touch(0, Width() - 1, Height() - 1); }
     void Plot(int x, int y, QRgb rgb);
@@ -140,7 +157,7 @@ class Surface {
     std::function<void()> changed_;
     uchar* bits_ = nullptr;
     qsizetype stride_ = 0;
-    int dirty_x1_ = INT32_MAX, dirty_x2_ = INT32_MIN, dirty_y1_ = INT32_MAX, dirty_y2_ = INT32_MIN;
+    Extent dirty_, touched_;
 };
 
 }  // namespace editor

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 #include "editor/tools.h"
 
@@ -311,6 +312,69 @@ TEST(DrawGrid, GivesTheSameViewAndChangeAsDrawingAllItsLines) {
             EXPECT_EQ(fast.picEdit.TakeDirty(), slow.picEdit.TakeDirty()) << before.name;
             EXPECT_EQ(toldFast, toldSlow) << before.name;
             EXPECT_EQ(fast.picEdit.GetDrawMode(), slow.picEdit.GetDrawMode()) << before.name;
+        }
+    }
+}
+
+// DrawGrid looks again only where something was drawn since the grid was last whole. Over any
+// run of strokes, previews (one left in invert mode among them), repaints and grids, each grid
+// must still give what drawing all 64 lines gives.
+TEST(DrawGrid, StaysWholeOverAnyRunOfDrawing) {
+    struct Step {
+        const char* name;
+        std::function<void(IcoEditor&, std::mt19937&)> apply;
+    };
+    auto cell = [](std::mt19937& rng) { return double(12 * int(rng() % 34) - 12); };
+    auto colour = [](std::mt19937& rng) {
+        const ColorValue kinds[] = {kGrid, RGB(0, 0, 0), RGB(255, 255, 255)};
+        return rng() % 4 ? kinds[rng() % 3] : ColorValue(rng() & 0xffffff);
+    };
+    const std::vector<Step> steps{
+        {"brush ", [&](IcoEditor& ed, std::mt19937& rng) {
+             const double x = cell(rng), y = cell(rng);
+             if (rng() % 2) editor::DrawBrush(ed, x, y, colour(rng), editor::kPlus);
+             else editor::DrawBrush(ed, x, y, colour(rng), editor::kOneCell);
+         }},
+        {"pixel ", [&](IcoEditor& ed, std::mt19937& rng) {
+             ed.picEdit.PSet(Coord(rng), Coord(rng), colour(rng));
+         }},
+        {"line-preview ", [](IcoEditor& ed, std::mt19937& rng) {
+             const double x1 = Coord(rng), y1 = Coord(rng), x2 = Coord(rng), y2 = Coord(rng);
+             editor::Inverted<editor::StraightLine>(ed.picEdit, {x1, y1}, {x2, y2}, 0);
+         }},
+        {"focus-preview ", [](IcoEditor& ed, std::mt19937& rng) {
+             const double l = Coord(rng), t = Coord(rng), r = Coord(rng), b = Coord(rng);
+             editor::FocusRect(ed.picEdit, {l, t}, {r, b}, 0);
+         }},
+        {"canvas-and-repaint ", [&](IcoEditor& ed, std::mt19937& rng) {
+             ed.picTarget.PSet(rng() % 32, rng() % 32, colour(rng));
+             editor::RedrawEdit(ed);
+         }},
+        {"grid ", [](IcoEditor&, std::mt19937&) {}},  // DrawGrid below, as the others are
+    };
+    std::mt19937 pick(2212);
+    for (int run = 0; run < 60; ++run) {
+        IcoEditor fast, slow;
+        editor::DrawGrid(fast);
+        ReferenceDrawGrid(slow);
+        std::string trail;
+        for (int k = 0; k < 24; ++k) {
+            const Step& step = steps[pick() % steps.size()];
+            const unsigned seed = pick();
+            for (IcoEditor* ed : {&fast, &slow}) {
+                std::mt19937 same(seed);
+                step.apply(*ed, same);
+                ed->picEdit.TakeDirty();
+            }
+            trail += step.name;
+            // Every other step is followed by a grid, as a stroke's are.
+            if (k % 2 || std::string(step.name) == "grid ") {
+                editor::DrawGrid(fast);
+                ReferenceDrawGrid(slow);
+                ASSERT_EQ(fast.picEdit.Image(), slow.picEdit.Image()) << run << ": " << trail;
+                ASSERT_EQ(fast.picEdit.TakeDirty(), slow.picEdit.TakeDirty()) << trail;
+                trail += "| ";
+            }
         }
     }
 }
