@@ -18,7 +18,15 @@ int main(int argc, char** argv) {
     // them to take as its own options; its environment variables still apply.
     int qtArgc = std::min(argc, 1);
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    // A stroke repaints a few pixels where the last one did. Through X's shared-memory images
+    // Qt must wait for the server (a round trip) before painting over pixels it has sent since
+    // it last waited, which nearly every stroke does; sent with the request, the pixels need no
+    // wait, and a whole window costs about the same either way. Nothing started later inherits
+    // the choice; a user's own setting stands.
+    const bool shmChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(qtArgc, qtArgv);
+    if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TSUBU_APP_ID));
     // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.

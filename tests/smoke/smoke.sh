@@ -39,6 +39,12 @@ settled_shot() {
 settled_shot
 python3 "$here/check_frame.py" "$work/shot.xwd"
 
+# Repaints go to the X server with their pixels, not through a shared-memory image that Qt
+# waits on before painting over pixels it has sent: the editor maps none of the server's.
+if grep -qE 'memfd:xorg|SYSV' "/proc/$app_pid/maps"; then
+  echo "FAIL: the window is shown through a shared-memory image"; exit 1
+fi
+
 # One line with the real pointer: choose the line tool, press in cell (2,3), drag to cell
 # (20,12) and release. The canvas must show the line, as the edit view does.
 view_x=17 view_y=53  # the edit view's drawing area in the window
@@ -77,4 +83,4 @@ if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: Esc did not close the editor
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
-echo "smoke: 2 passed, 0 failed"
+echo "smoke: 3 passed, 0 failed"
