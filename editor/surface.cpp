@@ -63,7 +63,10 @@ Surface::Surface(int width, int height, ColorValue back)
 }
 
 void Surface::Resize(int width, int height) {
-    image_ = QImage(width, height, QImage::Format_RGB32);
+    // The same size keeps its pixels' memory unless a copy shares them: a fresh image's pages
+    // are first touched by the clear, at a page fault each.
+    if (image_.size() != QSize(width, height) || !image_.isDetached())
+        image_ = QImage(width, height, QImage::Format_RGB32);
     Cls();
 }
 
