@@ -64,15 +64,21 @@ TEST(Surface, BackColorAndPictureMakeUpWhatClsRestores) {
 // Resizing clears as Cls does, to the same size as well, and never reaches a copy taken before.
 TEST(Surface, ResizeClearsAndLeavesEarlierCopiesAlone) {
     for (const QSize to : {QSize(3, 2), QSize(2, 3)}) {
-        Surface s(3, 2, B);
-        s.PSet(0, 0, K);
-        const QImage copy = s.Image();
-        s.Resize(to.width(), to.height());
-        EXPECT_EQ(QSize(s.Width(), s.Height()), to);
-        EXPECT_EQ(Pic(s), (Rows(std::size_t(to.height()), std::string(std::size_t(to.width()), 'b'))));
-        EXPECT_EQ(copy.pixel(0, 0), qRgb(0, 0, 0)) << to.width();
-        s.PSet(1, 1, R);
-        EXPECT_EQ(copy.pixel(1, 1), qRgb(0, 0, 255)) << to.width();
+        for (const bool held : {false, true}) {
+            Surface s(3, 2, B);
+            s.PSet(0, 0, K);
+            const QImage copy = held ? s.Image() : QImage();
+            s.Resize(to.width(), to.height());
+            EXPECT_EQ(QSize(s.Width(), s.Height()), to);
+            EXPECT_EQ(Pic(s), (Rows(std::size_t(to.height()),
+                                    std::string(std::size_t(to.width()), 'b'))))
+                << to.width() << held;
+            s.PSet(1, 1, R);
+            if (held) {
+                EXPECT_EQ(copy.pixel(0, 0), qRgb(0, 0, 0)) << to.width();
+                EXPECT_EQ(copy.pixel(1, 1), qRgb(0, 0, 255)) << to.width();
+            }
+        }
     }
 }
 
