@@ -16,9 +16,13 @@ namespace files {
 namespace {
 
 constexpr qint64 kFileHeaderSize = 14;
-// Bytes read at a time: enough that the system calls cost little beside the copy, few enough
-// that a strip is still in the processor's cache when it is decoded.
-constexpr qint64 kStripBytes = qint64(256) << 10;
+// Bytes of a huge bitmap read at a time. Each strip is handed between the reading thread and
+// the summing one, and a hand-over that finds the other side asleep costs a wake-up: with
+// 256 KiB strips the import took about 1.6 times as long as reading the file, with 1 MiB
+// strips (a quarter of the hand-overs) about 1.35 times.
+constexpr qint64 kStripBytes = qint64(1) << 20;
+// Bytes of an RLE stream read at a time: its files are small, and a buffer is new memory.
+constexpr qint64 kRleChunkBytes = qint64(256) << 10;
 
 // Reads `length` bytes into `into`; false when the file ends first.
 bool ReadFully(QIODevice& file, unsigned char* into, qint64 length) {
@@ -107,11 +111,11 @@ class StripReader {
 // The bytes of an RLE stream one at a time, read a strip at a time.
 class ByteStream {
   public:
-    explicit ByteStream(QIODevice& file) : file_(file), buffer_(std::size_t(kStripBytes)) {}
+    explicit ByteStream(QIODevice& file) : file_(file), buffer_(std::size_t(kRleChunkBytes)) {}
 
     bool Next(std::uint8_t& byte) {
         if (at_ == data_.Size()) {
-            const qint64 n = file_.read(reinterpret_cast<char*>(buffer_.data()), kStripBytes);
+            const qint64 n = file_.read(reinterpret_cast<char*>(buffer_.data()), kRleChunkBytes);
             if (n <= 0) return false;
             data_ = ByteReader(buffer_.data(), n);
             at_ = 0;
