@@ -111,7 +111,7 @@ if os.path.exists(bitmap):
     imported, read = float(vals["bitmap_import_ms"]), float(vals["bitmap_read_ms"])
     rows.append((f"importing a {side}×{side} 24-bit BMP ({size} MB, read in strips)",
                  f"{imported:.1f} ms", f"{read:.1f} ms (reading the file from the page cache)",
-                 f"{imported / read:.2f}×", ""))
+                 f"{imported / read:.2f}×", verdict(imported / read, 1.5)))
     if "bitmap_peak_above_idle_kib" in vals:
         peak = int(vals["bitmap_peak_above_idle_kib"]) / 1024
         rows.append(("peak memory of that import above idle", f"+{peak:.1f} MiB",
