@@ -2,6 +2,8 @@
 #include <QDir>
 #include <algorithm>
 #include <csignal>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 #include "files/location.h"
 #include "files/recovery.h"
@@ -11,6 +13,9 @@
 #include "sessionend.h"
 
 int main(int argc, char** argv) {
+    // fontconfig reads its configuration and font caches (a few milliseconds) on a second
+    // thread while Qt connects to the display; the first font Qt asks for then finds it loaded.
+    std::thread fontconfig([] { FcInit(); });
     // Past a file-size limit (ulimit -f) a write then fails and the save is reported as failed,
     // instead of the signal ending the program with the drawing.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -27,6 +32,7 @@ int main(int argc, char** argv) {
     if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(qtArgc, qtArgv);
     if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
+    fontconfig.join();  // before the first font is asked for
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TSUBU_APP_ID));
     // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
