@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     // Qt must wait for the server (a round trip) before painting over pixels it has sent since
     // it last waited, which nearly every stroke does; sent with the request, the pixels need no
     // wait, and a whole window costs about the same either way. Nothing started later inherits
-    // the choice; a user's own setting stands.
+    // the choice, and a variable the user set is left as it was.
     const bool shmChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(qtArgc, qtArgv);
