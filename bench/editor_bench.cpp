@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,17 +33,56 @@ app::FrmMainProbe& Window() {
     return *w;
 }
 
-// The floor: filling the framed view once.
-void BM_FillView(benchmark::State& state) {
-    QImage view(386, 386, QImage::Format_RGB32);
+// The framed view's pixels at `offset` bytes past a 64-byte boundary. Where malloc puts a
+// picture of this size depends on what was allocated before it, and the fill's vector stores
+// cost twice as much 16 bytes off the boundary as on it: the floor's place is fixed here, so
+// that it is the same from one build and one run to the next.
+struct PlacedView {
+    explicit PlacedView(int offset)
+        : memory(static_cast<uchar*>(std::aligned_alloc(64, kBytes + 64)), std::free),
+          image(memory.get() + offset, kSide, kSide, kSide * 4, QImage::Format_RGB32) {}
+    static constexpr int kSide = 386;
+    static constexpr std::size_t kBytes = std::size_t(kSide) * kSide * 4;
+    std::unique_ptr<uchar, decltype(&std::free)> memory;
+    QImage image;
+};
+
+void FillView(benchmark::State& state, int offset) {
+    PlacedView view(offset);
     int i = 0;
     for (auto _ : state) {
-        view.fill(qRgb(i & 255, 0, 0));
-        benchmark::DoNotOptimize(view.bits());
+        view.image.fill(qRgb(i & 255, 0, 0));
+        benchmark::DoNotOptimize(view.image.bits());
         ++i;
     }
 }
+
+// The floor: filling the framed view once.
+void BM_FillView(benchmark::State& state) {
+    FillView(state, 0);
+}
 BENCHMARK(BM_FillView);
+
+// The same 16 bytes off the boundary, as malloc may place it.
+void BM_FillViewOffBoundary(benchmark::State& state) {
+    FillView(state, 16);
+}
+BENCHMARK(BM_FillViewOffBoundary);
+
+// Copying the framed view once into a picture of the window's size at the view's place: what
+// any showing of the whole view through Qt's raster backing store costs at the least.
+void BM_CopyViewIntoWindow(benchmark::State& state) {
+    app::FrmMainProbe& w = Window();
+    const PlacedView view(0);
+    QImage window(w.size(), QImage::Format_RGB32);
+    window.fill(Qt::white);
+    const QPoint at = w.picEdit->mapTo(&w, QPoint(0, 0));
+    for (auto _ : state) {
+        QPainter p(&window);
+        p.drawImage(at, view.image);
+    }
+}
+BENCHMARK(BM_CopyViewIntoWindow);
 
 // One move of a pencil stroke: the replayed press paints a cell and a canvas pixel and redraws
 // the grid; then the view is repainted.
