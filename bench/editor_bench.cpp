@@ -35,14 +35,17 @@ app::FrmMainProbe& Window() {
 
 // The framed view's pixels at `offset` bytes past a 64-byte boundary. Where malloc puts a
 // picture of this size depends on what was allocated before it, and the fill's vector stores
-// cost twice as much 16 bytes off the boundary as on it: the floor's place is fixed here, so
-// that it is the same from one build and one run to the next.
+// cost nearly twice as much 16 bytes off the boundary as on it: the floor's place is fixed
+// here, so that it is the same from one build and one run to the next.
 struct PlacedView {
     explicit PlacedView(int offset)
-        : memory(static_cast<uchar*>(std::aligned_alloc(64, kBytes + 64)), std::free),
-          image(memory.get() + offset, kSide, kSide, kSide * 4, QImage::Format_RGB32) {}
+        : memory(static_cast<uchar*>(std::aligned_alloc(64, kBytes)), std::free),
+          image(memory.get() + offset, kSide, kSide, kSide * 4, QImage::Format_RGB32) {
+        image.fill(Qt::white);
+    }
     static constexpr int kSide = 386;
-    static constexpr std::size_t kBytes = std::size_t(kSide) * kSide * 4;
+    // Room for the offset, rounded up to whole 64-byte blocks as aligned_alloc asks.
+    static constexpr std::size_t kBytes = (std::size_t(kSide) * kSide * 4 + 64 + 63) / 64 * 64;
     std::unique_ptr<uchar, decltype(&std::free)> memory;
     QImage image;
 };
