@@ -1,8 +1,9 @@
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QDir>
 #include <algorithm>
 #include <csignal>
-#include <fontconfig/fontconfig.h>
 #include <thread>
 
 #include "files/location.h"
@@ -38,7 +39,6 @@ int main(int argc, char** argv) {
     // Qt's own buttons and dialogs speak Japanese like the rest; without them, English will do.
     // shell::QtUi loads their texts before its first dialog, as no first frame shows them.
 
-    // Meiryo where it exists, then Japanese families, so that Chinese glyph shapes never win.
     QApplication::setFont(app::JapaneseFont());
     QApplication::setWindowIcon(resources::Icon(QStringLiteral("app_icon")));
 

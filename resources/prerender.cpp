@@ -5,30 +5,25 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
+#include "editor/tools.h"
 #include "resources/pictures.h"
 
 namespace {
 
-// The device sizes shown at 1× at start-up and on the first hover: the title-strip buttons,
-// the save and close buttons in both states, enlarge and shrink, and the window icon's sizes
-// (resources::Icon). Any other size is drawn from the SVG when it is first asked for.
+// The device sizes shown at 1× at start-up and on the first hover: every tool's button (its
+// row of the tool table) at 32×32, and below, the other title-strip buttons, the save and close
+// buttons in both states, enlarge and shrink, and the window icon's sizes (resources::Icon).
+// Any other size is drawn from the SVG when it is first asked for.
 struct Shown {
     const char* name;
     int width, height;
 };
-constexpr Shown kShown[] = {
-    {"tool_pencil", 32, 32},
-    {"tool_brush", 32, 32},
-    {"tool_fill", 32, 32},
-    {"tool_line", 32, 32},
-    {"tool_rect", 32, 32},
-    {"tool_rectfill", 32, 32},
-    {"tool_ellipse", 32, 32},
-    {"tool_ellipsefill", 32, 32},
-    {"tool_dither_red_yellow", 32, 32},
-    {"tool_dither_red_face", 32, 32},
-    {"tool_undo", 32, 32},
+constexpr int kToolButton = 32;
+constexpr Shown kOthers[] = {
+    {"tool_undo", kToolButton, kToolButton},
     {"save_off", 43, 23},
     {"save_on", 43, 23},
     {"close_off", 28, 28},
@@ -41,6 +36,14 @@ constexpr Shown kShown[] = {
     {"app_icon", 48, 48},
     {"app_icon", 64, 64},
 };
+
+std::vector<Shown> ShownAtStart() {
+    std::vector<Shown> shown;
+    for (const editor::ToolInfo& tool : editor::kTools)
+        shown.push_back({tool.picture, kToolButton, kToolButton});
+    shown.insert(shown.end(), std::begin(kOthers), std::end(kOthers));
+    return shown;
+}
 
 }  // namespace
 
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     out += "#include \"resources/drawn.h\"\n\nnamespace resources::detail {\n\nnamespace {\n";
     QByteArray table = "}  // namespace\n\nconst Drawn kDrawn[] = {\n";
     int index = 0;
-    for (const Shown& s : kShown) {
+    for (const Shown& s : ShownAtStart()) {
         const QImage image =
             resources::Drawing(QString::fromLatin1(s.name), QSize(s.width, s.height));
         if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) {
