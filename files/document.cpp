@@ -19,10 +19,13 @@ QString StartFolder(const Document& doc, const DocumentEnv& env) {
     return doc.TgtPath.isEmpty() ? env.desktop() : doc.TgtPath;
 }
 
-// Before replacing a file the user did not name in a dialog. Any entry counts, dot-files
-// included: a hidden file is still a file the user would lose.
+// Before replacing a file the user did not name in a dialog. Any regular file counts, dot-files
+// included: a hidden file is still a file the user would lose. Anything else of that name (a
+// folder, a link to one, a FIFO) cannot be replaced by the icon, so nobody is asked: the write
+// that follows refuses it at once and says why.
 bool MayWrite(DocumentEnv& env, const QString& folder, const QString& name) {
-    if (!QFileInfo::exists(JoinPath(folder, name))) return true;
+    const QFileInfo target(JoinPath(folder, name));
+    if (!target.exists() || !target.isFile()) return true;
     return env.ui.AskYesNo(env.window, name + QStringLiteral(" 上書きします。よろしいですか？"));
 }
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "editor/undo.h"
+#include "files/failurereason.h"
 #include "files/icoreader.h"
+#include "files/inplace.h"
 #include "files/location.h"
 #include "shell/fakeui.h"
 #include "support/filebytes.h"
@@ -330,13 +332,12 @@ TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChangesAndTheHistory) {
         const char* what;
         QString folder;
         const char* document;
-        bool asked;  // the folder in the way is an entry of that name
     };
     const Row rows[] = {
-        {"folder under a plain file", Path(QStringLiteral("plain")), "x.bmp", false},
-        {"a folder in the way", Path(QStringLiteral("box")), "x.bmp", true},
-        {"a folder of the kernel", QStringLiteral("/proc/self"), "x.bmp", false},
-        {"a FIFO in the way", Path(QStringLiteral("pipe")), "x.bmp", true},
+        {"folder under a plain file", Path(QStringLiteral("plain")), "x.bmp"},
+        {"a folder in the way", Path(QStringLiteral("box")), "x.bmp"},
+        {"a folder of the kernel", QStringLiteral("/proc/self"), "x.bmp"},
+        {"a FIFO in the way", Path(QStringLiteral("pipe")), "x.bmp"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -360,7 +361,7 @@ TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChangesAndTheHistory) {
 
             EXPECT_EQ(saveAs ? SaveAs() : Save(), SaveResult::Failed);
 
-            EXPECT_EQ(ui.Calls(Kind::Question).size(), row.asked ? 1u : 0u);
+            EXPECT_TRUE(Questions().empty()) << "nothing there could be replaced";
             const auto notices = ui.Calls(Kind::Notice);
             ASSERT_EQ(notices.size(), 1u);
             EXPECT_TRUE(notices[0].text.startsWith(QStringLiteral("x.ico を保存できません。")))
@@ -371,6 +372,93 @@ TEST_F(FileCommandsTest, AFailedSaveIsToldAndKeepsTheChangesAndTheHistory) {
             EXPECT_EQ(ed.UndoCount, 2);
             EXPECT_EQ(ed.picTarget.Image(), before);
             EXPECT_FALSE(QFileInfo(row.folder + QStringLiteral("/x.ico")).isFile());
+        }
+    }
+}
+
+// Only a file can be replaced by the icon. Whatever else has its name is refused at once, with
+// the reason, and never asked about; a hidden file is asked about like any other.
+TEST_F(FileCommandsTest, OnlyAFileOfTheIconsNameIsAskedAboutTheRestIsRefusedAtOnce) {
+    enum class Entry { File, Folder, LinkToFolder, Fifo };
+    struct Row {
+        const char* what;
+        const char* icon;  // the icon's name; Save's document is it with ".bmp" in place of ".ico"
+        Entry entry;       // what stands there under that name
+        QString reason;    // why it is refused; empty: asked, then written
+    };
+    const QString folderReason = files::JapaneseFailureReason(QStringLiteral("Is a directory"));
+    const Row rows[] = {
+        {"a file", "x.ico", Entry::File, QString()},
+        {"a hidden file", ".ico", Entry::File, QString()},
+        {"a folder", "x.ico", Entry::Folder, folderReason},
+        {"a hidden folder", ".ico", Entry::Folder, folderReason},
+        {"a link to a folder", "x.ico", Entry::LinkToFolder, folderReason},
+        {"a FIFO", "x.ico", Entry::Fifo, files::SpecialFileReason()},
+    };
+    for (const Row& row : rows) {
+        const QString icon = QString::fromUtf8(row.icon);
+        const QString base = icon.chopped(4);
+        // Save As reaches the icon's name only from a name typed without a dot.
+        const bool viaSaveAs = !base.isEmpty();
+        for (const bool saveAs : {false, true}) {
+            if (saveAs && !viaSaveAs) continue;
+            SCOPED_TRACE(std::string(row.what) + (saveAs ? ", Save As" : ", Save"));
+            ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(dir.path()));
+            const QByteArray target = QFile::encodeName(Path(icon));
+            switch (row.entry) {
+                case Entry::File:
+                    WriteBytes(Path(icon));
+                    break;
+                case Entry::Folder:
+                    ASSERT_TRUE(QDir().mkpath(Path(icon)));
+                    break;
+                case Entry::LinkToFolder:
+                    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("elsewhere"))));
+                    ASSERT_TRUE(QFile::link(Path(QStringLiteral("elsewhere")), Path(icon)));
+                    break;
+                case Entry::Fifo:
+                    ASSERT_EQ(::mkfifo(target.constData(), 0600), 0);
+                    break;
+            }
+            ui = shell::FakeUi{};
+            ui.answers = {true};
+            ed.InitSurfaces();
+            editor::ResetUndo(ed);
+            Draw();
+            if (saveAs) {
+                TgtPath.clear();
+                TgtFile.clear();
+                ui.files = {Path(base)};
+            } else {
+                TgtPath = dir.path();
+                TgtFile = base + QStringLiteral(".bmp");
+            }
+
+            const SaveResult result = saveAs ? SaveAs() : Save();
+
+            if (row.reason.isEmpty()) {
+                EXPECT_EQ(result, SaveResult::Saved);
+                EXPECT_EQ(Questions(), std::vector<QString>{icon + kOverwrite});
+                ExpectDrawingSavedAt(Path(icon));
+                EXPECT_TRUE(ui.Calls(Kind::Notice).empty());
+                continue;
+            }
+            EXPECT_EQ(result, SaveResult::Failed);
+            EXPECT_TRUE(Questions().empty());
+            const auto notices = ui.Calls(Kind::Notice);
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].text, icon + QStringLiteral(" を保存できません。\n") + Path(icon) +
+                                           QStringLiteral(": ") + row.reason);
+            EXPECT_TRUE(Modified);
+            EXPECT_EQ(ed.UndoCount, 1);
+            // What was there is left as it was.
+            struct stat status;
+            ASSERT_EQ(::lstat(target.constData(), &status), 0);
+            const bool kept = row.entry == Entry::Folder         ? S_ISDIR(status.st_mode)
+                              : row.entry == Entry::LinkToFolder ? S_ISLNK(status.st_mode)
+                                                                 : S_ISFIFO(status.st_mode);
+            EXPECT_TRUE(kept);
         }
     }
 }
