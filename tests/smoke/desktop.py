@@ -1,0 +1,309 @@
+"""What the GNOME and KDE input tests share: their processes, screen pictures, the pointer
+gestures built from a compositor's press, move and release, and the steps they check.
+
+A desktop object gives:
+  size                                           the output's width and height
+  move(x, y), press(), release(), key_escape()   input through the compositor's own interface
+  picture()                                      the whole output as a Picture
+Windows' rectangles are read from the pictures: what differs from the output before the editor
+started. Pictures are taken once two in a row agree: one taken right after a drag may still show
+the window part of the way (a screencast frame lags behind the compositor).
+"""
+import os
+import subprocess
+import sys
+import time
+
+VIEW = (17, 53)  # the edit view's drawing area in the window: cell (c, r) at 12c, 12r
+CANVAS = (426, 64)  # the actual-size picture
+TITLE_HEIGHT = 40
+WHITE, BLACK, TEAL = (255, 255, 255), (0, 0, 0), (0, 128, 128)
+
+
+class Processes:
+    """The programs a test starts, each with its log in WORK."""
+
+    def __init__(self, work):
+        self.work = work
+        self.procs = {}
+
+    def start(self, name, args, env):
+        log = open(os.path.join(self.work, f"{name}.log"), "w")
+        self.procs[name] = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                            cwd=self.work)
+        return self.procs[name]
+
+    def ended(self, name):
+        p = self.procs.get(name)
+        return p is not None and p.poll() is not None
+
+    def log_tail(self, name, lines=15):
+        path = os.path.join(self.work, f"{name}.log")
+        if not os.path.exists(path):
+            return []
+        return open(path, errors="replace").read().splitlines()[-lines:]
+
+    def stop_all(self):
+        for name in reversed(list(self.procs)):
+            p = self.procs[name]
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+PROCS = None
+
+
+def fail(message):
+    print(f"FAIL: {message}")
+    if PROCS is not None:
+        for name in PROCS.procs:
+            lines = PROCS.log_tail(name)
+            if lines:
+                print(f"--- {name}.log (end)")
+                print("\n".join(lines))
+    sys.exit(1)
+
+
+def skip(message):
+    print(f"SKIP: {message}")
+    sys.exit(77)
+
+
+def wait_for(what, check, timeout=20.0, step=0.1, app_may_end=False):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = check()
+        if value:
+            return value
+        if not app_may_end and PROCS is not None and PROCS.ended("app"):
+            fail(f"the editor ended (status {PROCS.procs['app'].returncode}) waiting for {what}")
+        time.sleep(step)
+    fail(f"timed out waiting for {what}")
+
+
+class Picture:
+    """A screen picture, 3 bytes a pixel, rows without padding."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, bytes(data)
+
+    def rgb(self, x, y):
+        o = 3 * (y * self.width + x)
+        return tuple(self.data[o:o + 3])
+
+    def row(self, y):
+        return self.data[3 * y * self.width:3 * (y + 1) * self.width]
+
+    def box_differing(self, other, tolerance=24, step=8):
+        """The smallest rectangle (x, y, width, height) holding every pixel that differs from
+        `other` (a Picture of the same size) by more than `tolerance` in a channel; None when none
+        does. The tolerance passes over a dithered background drawn again. Looked for on a grid
+        of `step` pixels first, then pixel by pixel about its edges: what differs must be wider
+        and taller than that (windows are)."""
+        mine, theirs, width = self.data, other.data, self.width
+
+        def differs(x, y):
+            o = 3 * (y * width + x)
+            return max(abs(a - b) for a, b in zip(mine[o:o + 3], theirs[o:o + 3])) > tolerance
+
+        hits = [(x, y) for y in range(0, self.height, step) if self.row(y) != other.row(y)
+                for x in range(0, width, step) if differs(x, y)]
+        if not hits:
+            return None
+        left, right = min(x for x, _ in hits), max(x for x, _ in hits)
+        top, bottom = min(y for _, y in hits), max(y for _, y in hits)
+        ys = range(max(0, top - step + 1), min(self.height, bottom + step))
+        left = next(x for x in range(max(0, left - step + 1), left + 1)
+                    if any(differs(x, y) for y in ys))
+        right = next(x for x in range(min(width - 1, right + step - 1), right - 1, -1)
+                     if any(differs(x, y) for y in ys))
+        xs = range(left, right + 1)
+        top = next(y for y in range(max(0, top - step + 1), top + 1)
+                   if any(differs(x, y) for x in xs))
+        bottom = next(y for y in range(min(self.height - 1, bottom + step - 1), bottom - 1, -1)
+                      if any(differs(x, y) for x in xs))
+        return {"x": left, "y": top, "width": right - left + 1, "height": bottom - top + 1}
+
+
+def picture_from_bgrx(width, height, stride, data):
+    """A Picture from 32-bit pixels stored B, G, R, X in memory (Qt's RGB32 and ARGB32 on a
+    little-endian machine, PipeWire's BGRx)."""
+    rgb = bytearray(3 * width * height)
+    for y in range(height):
+        row = data[y * stride:y * stride + 4 * width]
+        out = memoryview(rgb)[3 * width * y:3 * width * (y + 1)]
+        out[0::3] = row[2::4]
+        out[1::3] = row[1::4]
+        out[2::3] = row[0::4]
+    return Picture(width, height, rgb)
+
+
+class Gestures:
+    """Clicks, drags and rectangles on top of a desktop's primitives."""
+
+    def __init__(self, desktop):
+        self.d = desktop
+        self.parked = (desktop.size[0] - 2, desktop.size[1] - 2)
+        self.background = self.settled_picture()  # the output with no window on it
+
+    def click(self, x, y):
+        self.d.move(x, y)
+        time.sleep(0.03)
+        self.d.press()
+        time.sleep(0.05)
+        self.d.release()
+        time.sleep(0.03)
+
+    def drag(self, start, end, steps=12):
+        """Presses at start, moves to end in steps (the first a small one, as a hand does), and
+        releases there."""
+        (x0, y0), (x1, y1) = start, end
+        self.d.move(x0, y0)
+        time.sleep(0.03)
+        self.d.press()
+        time.sleep(0.1)
+        self.d.move(x0 + (1 if x1 > x0 else -1 if x1 < x0 else 0),
+                    y0 + (1 if y1 > y0 else -1 if y1 < y0 else 0))
+        time.sleep(0.1)
+        for i in range(1, steps + 1):
+            self.d.move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+            time.sleep(0.03)
+        time.sleep(0.1)
+        self.d.release()
+        time.sleep(0.03)
+
+    def settled_picture(self):
+        """A picture once two in a row agree, with the pointer parked where it hides nothing."""
+        self.d.move(*self.parked)
+        prev = None
+        for _ in range(50):
+            time.sleep(0.2)
+            current = self.d.picture()
+            if prev is not None and current.data == prev.data:
+                return current
+            prev = current
+        fail("the screen never settled")
+
+    def window_rect(self):
+        """The editor's rectangle, when it is the only window: all that is not background."""
+        rect = self.settled_picture().box_differing(self.background)
+        if rect is None:
+            fail("the editor's window is not on the screen")
+        return rect
+
+
+def check_all(g, name):
+    """The steps every desktop passes: a press paints its cell, the title strip moves the window,
+    the right edge widens it, and Esc's question closes the editor with No. `g` is a Gestures."""
+    slack = 4
+    rect = wait_for("the editor's window", lambda: g.settled_picture().box_differing(g.background))
+    rect = g.window_rect()
+    if rect["width"] < CANVAS[0] + 32 or rect["height"] < CANVAS[1] + 32:
+        fail(f"the editor's window is {rect}, too small to be the editor")
+    passed = 0
+
+    def cell_centre(r, c, rr):
+        return r["x"] + VIEW[0] + 12 * c + 6, r["y"] + VIEW[1] + 12 * rr + 6
+
+    def look(r, c, rr):
+        pic = g.settled_picture()
+        return (pic.rgb(*cell_centre(r, c, rr)),
+                pic.rgb(r["x"] + CANVAS[0] + c, r["y"] + CANVAS[1] + rr))
+
+    # A press paints the cell under the pointer and the canvas pixel, and nothing beside them.
+    col, row = 5, 7
+    if look(rect, col, row) != (WHITE, WHITE) or look(rect, col + 1, row) != (WHITE, WHITE):
+        fail(f"cells ({col},{row}) and ({col + 1},{row}) are not white at start: {rect} {look(rect, col, row)}")
+    g.click(*cell_centre(rect, col, row))
+    painted, beside = look(rect, col, row), look(rect, col + 1, row)
+    if painted != (BLACK, BLACK):
+        fail(f"after a press in cell ({col},{row}) the view and canvas show {painted}, want black")
+    if beside != (WHITE, WHITE):
+        fail(f"the press painted beside its cell too: {beside}")
+    passed += 1
+
+    # The empty part of the title strip, between the menu button and the close button.
+    dx, dy = -150, 120
+    grab = (rect["x"] + rect["width"] - 60, rect["y"] + TITLE_HEIGHT // 2)
+    g.drag(grab, (grab[0] + dx, grab[1] + dy))
+    moved = g.window_rect()
+    want = (rect["x"] + dx, rect["y"] + dy, rect["width"], rect["height"])
+    got = (moved["x"], moved["y"], moved["width"], moved["height"])
+    if got[2:] != want[2:] or any(abs(a - b) > slack for a, b in zip(got, want)):
+        fail(f"dragging the title strip by ({dx},{dy}) left the window at {got}, want {want}")
+    passed += 1
+
+    # The right edge, within the sizing frame's margin.
+    wider = 120
+    edge = (moved["x"] + moved["width"] - 2, moved["y"] + moved["height"] // 2)
+    g.drag(edge, (edge[0] + wider, edge[1]))
+    resized = g.window_rect()
+    want = (moved["x"], moved["y"], moved["width"] + wider, moved["height"])
+    got = (resized["x"], resized["y"], resized["width"], resized["height"])
+    if got[:2] != want[:2] or got[3] != want[3] or abs(got[2] - want[2]) > slack:
+        fail(f"dragging the right edge by {wider} left the window at {got}, want {want}")
+    # Laid out again for its new width: the strip reaches the new right side.
+    strip = g.settled_picture().rgb(resized["x"] + resized["width"] - 60, resized["y"] + 20)
+    if strip != TEAL:
+        fail(f"the title strip near the new right side is {strip}, want {TEAL}")
+    passed += 1
+
+    # Esc with an unsaved change asks; the No button closes the editor without saving.
+    before = g.settled_picture()
+    g.d.key_escape()
+    box = wait_for("the close question", lambda: g.settled_picture().box_differing(before))
+    time.sleep(0.5)
+    box = g.settled_picture().box_differing(before)
+    g.click(*find_no_button(g.settled_picture(), box))
+    wait_for("the editor to end", lambda: PROCS.ended("app"), timeout=10, app_may_end=True)
+    if PROCS.procs["app"].returncode != 0:
+        fail(f"the editor ended with status {PROCS.procs['app'].returncode}")
+    saved = [n for n in os.listdir(PROCS.work) if n.lower().endswith(".ico")]
+    if saved:
+        fail(f"No saved the drawing anyway: {saved}")
+    passed += 1
+    print(f"{name}: {passed} passed, 0 failed")
+
+
+def find_no_button(pic, box):
+    """The centre of the question's No button: of the two buttons in the bottom row, the one
+    that is not the default (Yes is, and the style marks it with its highlight colour)."""
+    rgb = pic.rgb
+    left, top, width, height = box["x"], box["y"], box["width"], box["height"]
+    background = rgb(left + width - 3, top + height - 3)
+    buttons = []  # [left, right] spans of the row that differ from the background
+    for y in range(top + height - 12, top + height // 2, -1):
+        spans, inside = [], None
+        for x in range(left + 4, left + width - 4):
+            differs = max(abs(a - b) for a, b in zip(rgb(x, y), background)) > 24
+            if differs and inside is None:
+                inside = x
+            elif not differs and inside is not None:
+                spans.append([inside, x - 1])
+                inside = None
+        wide = [s for s in spans if s[1] - s[0] >= 40]
+        if len(wide) == 2:
+            buttons = [(s, y) for s in wide]
+            break
+    if len(buttons) != 2:
+        fail(f"the close question ({box}) has no two buttons in its bottom row")
+
+    def bluish(span, y):
+        (x0, x1) = span
+        for yy in range(y - 14, y + 1):
+            for x in range(x0, x1 + 1):
+                r, g, b = rgb(x, yy)
+                if b > r + 60 and b > g + 20:
+                    return True
+        return False
+
+    plain = [b for b in buttons if not bluish(*b)]
+    if len(plain) != 1:
+        fail("cannot tell the default button of the close question from the other")
+    (x0, x1), y = plain[0]
+    return (x0 + x1) // 2, y - 6

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real editor under GNOME's compositor (mutter) or KDE's (KWin), headless, with real pointer
+# and keyboard input through the compositor's own interfaces (tests/smoke/mutter_input.py and
+# kwin_input.py say how, and desktop.py what is checked). Each runs inside a private session bus,
+# as the unprivileged user tsubu-test when run as root (made here when missing), as a desktop
+# session would.
+# usage: desktops.sh mutter|kwin BINARY APP_ID; exits 77 (skipped) only when the compositor cannot
+# start here.
+set -euo pipefail
+compositor=$1 binary=$2 app_id=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+case $compositor in
+  mutter) tools=(mutter pipewire wireplumber) ;;
+  kwin) tools=(kwin_wayland) ;;
+  *) echo "FAIL: unknown compositor $compositor"; exit 1 ;;
+esac
+for tool in "${tools[@]}" dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup)"; exit 1; }
+done
+# Debian's own interpreter, which the GObject and GStreamer bindings are packaged for.
+python=/usr/bin/python3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Private copies, so that everything the editor writes stays here and the user can read them.
+cp "$binary" "$work/tsubu"
+cp "$here/desktop.py" "$here/${compositor}_input.py" "$work/"
+
+# A sanitizer's suppressions file must be readable by that user too.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=${BASH_REMATCH[1]}/suppressions=$work/lsan.supp}
+fi
+
+run=()
+if [ "$(id -u)" -eq 0 ]; then
+  export PATH=$PATH:/usr/sbin:/sbin  # useradd and runuser
+  user=tsubu-test
+  if ! id "$user" >/dev/null 2>&1; then
+    useradd --system --user-group --no-create-home --home-dir /nonexistent \
+      --shell /usr/sbin/nologin "$user"
+  fi
+  chown -R "$user:" "$work"
+  run=(runuser -u "$user" --)
+fi
+status=0
+"${run[@]}" env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
+  dbus-run-session -- "$python" "$work/${compositor}_input.py" "$work" "$app_id" || status=$?
+exit "$status"
