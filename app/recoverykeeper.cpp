@@ -142,9 +142,15 @@ void RecoveryKeeper::Finish(bool keep) {
 
 void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
     // Held until the end of this function; those not answered are let go for a later start.
-    std::vector<files::RecoveryCopy> copies = files::ClaimStaleCopies(folder_);
+    QString refused;
+    std::vector<files::RecoveryCopy> copies = files::ClaimStaleCopies(folder_, &refused);
+    if (!refused.isEmpty()) {
+        qWarning("tsubu: no recovery copies are kept: %s", qUtf8Printable(refused));
+        lastFailure_ = refused;  // a write refused for the same reason is not told again
+    }
+    int noes = 0;
     for (files::RecoveryCopy& copy : copies) {
-        if (!watching_) return;
+        if (!watching_ || noes == kMostNoes) return;
         QString why;
         const std::optional<files::RecoveredDrawing> drawing = copy.Read(&why);
         if (!drawing) {
@@ -156,6 +162,7 @@ void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
         if (!watching_) return;  // the session ended while the question was open: no answer
         if (!yes) {
             copy.Discard();
+            ++noes;
             continue;
         }
         Restore(*drawing);

@@ -33,6 +33,9 @@ inline QString RecoveryQuestion() {
 class RecoveryKeeper : public QObject {
   public:
     static constexpr int kDelayMs = 1000;
+    // The start-up questions end after this many Noes in a row: the copies after them wait for
+    // later starts, so that a folder full of copies is never a long row of questions.
+    static constexpr int kMostNoes = 3;
 
     // Copies go to folder; nothing is written there before the first change.
     RecoveryKeeper(files::Document& doc, const QString& folder);
@@ -41,8 +44,10 @@ class RecoveryKeeper : public QObject {
 
     // Start-up: each stale copy in the folder, newest first, with RecoveryQuestion. Yes makes it
     // the canvas with Modified set, the document name it had and no history, and the copy becomes
-    // this editor's own; the copies after it wait for a later start. No deletes it. A copy that
-    // cannot be read is deleted without a question.
+    // this editor's own; the copies after it wait for a later start. No deletes it; after
+    // kMostNoes of them the rest wait as well. A copy that cannot be read is deleted without a
+    // question. A folder that is not the user's own is told once on stderr and neither read nor
+    // written.
     void OfferStaleCopies(shell::Ui& ui, QWidget* window);
     // The copy up to date now, before returning: written when the drawing has unsaved changes,
     // removed otherwise.

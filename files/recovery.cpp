@@ -1,13 +1,20 @@
 #include "files/recovery.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "files/icoreader.h"
@@ -19,10 +26,15 @@ namespace files {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("tsubu recovery 1\n");
+const QString kStemPrefix = QStringLiteral("copy-");
+constexpr qsizetype kStemDigits = 16;  // hexadecimal, lower case
 const QString kCopySuffix = QStringLiteral(".recovery");
 const QString kLockSuffix = QStringLiteral(".lock");
-// A copy is a 4,286-byte icon and two names; anything near this is not one of ours.
-constexpr qint64 kMaxCopySize = 1 << 20;
+// An unfinished write is the copy's name, a dot and six letters or digits (mkostemp's).
+constexpr qsizetype kUnfinishedLetters = 6;
+// A copy is a 4,286-byte icon and two names of at most PATH_MAX and NAME_MAX bytes; anything
+// near this is not one of ours.
+constexpr qint64 kMaxCopySize = 64 << 10;
 // A lock file whose owner cannot be read (cut short while it was written, or damaged) is taken
 // as stale once it is this old; younger, its editor may still be writing it.
 constexpr qint64 kUnreadableLockAgeMs = 60 * 1000;
@@ -73,6 +85,94 @@ void AppendField(QByteArray& out, const char* name, const QByteArray& value) {
     out += value;
 }
 
+QString SystemText(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QByteArray Native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// The kinds of file of ours, by the exact names the editor gives them.
+enum class Ours { Not, Copy, Lock, Unfinished };
+
+// Which of our files `name` is, and its stem; anything else, whatever it resembles, is not ours.
+Ours Classify(QStringView name, QStringView* stem) {
+    const qsizetype stemSize = kStemPrefix.size() + kStemDigits;
+    if (!name.startsWith(kStemPrefix) || name.size() < stemSize + kCopySuffix.size())
+        return Ours::Not;
+    for (const QChar c : name.sliced(kStemPrefix.size(), kStemDigits)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return Ours::Not;
+    }
+    if (name.sliced(stemSize, kCopySuffix.size()) != kCopySuffix) return Ours::Not;
+    *stem = name.first(stemSize);
+    const QStringView rest = name.sliced(stemSize + kCopySuffix.size());
+    if (rest.isEmpty()) return Ours::Copy;
+    if (rest == kLockSuffix) return Ours::Lock;
+    if (rest.size() != 1 + kUnfinishedLetters || rest[0] != u'.') return Ours::Not;
+    for (const QChar c : rest.sliced(1)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return Ours::Not;
+    }
+    return Ours::Unfinished;
+}
+
+// What is at path, looked at without following a symbolic link or opening anything.
+enum class Entry { Missing, File, Other };
+Entry Look(const QString& path) {
+    struct stat status;
+    if (::lstat(Native(path).constData(), &status) != 0)
+        return errno == ENOENT ? Entry::Missing : Entry::Other;
+    return S_ISREG(status.st_mode) ? Entry::File : Entry::Other;
+}
+
+// A folder only this user can change: owned by the user and writable by neither the group nor
+// others, as OpenSSH and gpg want theirs. A symbolic link is followed, so its target is tested.
+bool PrivateFolder(const QString& folder, QString* error) {
+    struct stat status;
+    if (::stat(Native(folder).constData(), &status) != 0)
+        return Fail(error, QStringLiteral("%1: %2").arg(folder, SystemText(errno)));
+    if (!S_ISDIR(status.st_mode))
+        return Fail(error, QStringLiteral("%1: not a folder").arg(folder));
+    if (status.st_uid != ::geteuid())
+        return Fail(error, QStringLiteral("%1: owned by another user").arg(folder));
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return Fail(error, QStringLiteral("%1: writable by other users").arg(folder));
+    return true;
+}
+
+// The folder of copies, and the state folder it is in.
+bool PrivateFolders(const QString& folder, QString* error) {
+    return PrivateFolder(QFileInfo(folder).path(), error) && PrivateFolder(folder, error);
+}
+
+// Makes what is missing of folder; the state folder and folder itself private to the user.
+bool MakeFolders(const QString& folder, QString* error) {
+    const QString state = QFileInfo(folder).path();
+    if (!QDir().mkpath(QFileInfo(state).path()))
+        return Fail(error, QStringLiteral("%1: cannot make the folder").arg(state));
+    for (const QString& path : {state, folder}) {
+        if (::mkdir(Native(path).constData(), 0700) != 0 && errno != EEXIST)
+            return Fail(error, QStringLiteral("%1: %2").arg(path, SystemText(errno)));
+    }
+    return true;
+}
+
+// The names of a document, as a copy holds them (UTF-8): an absolute folder and a single file
+// name in it, within the system's limits; both empty for no document.
+bool FolderName(const QByteArray& utf8) {
+    if (utf8.isEmpty()) return true;
+    return utf8.startsWith('/') && utf8.size() < PATH_MAX && !utf8.contains('\0');
+}
+
+bool FileName(const QByteArray& utf8) {
+    if (utf8.isEmpty()) return true;
+    if (utf8.size() > NAME_MAX || utf8 == "." || utf8 == "..") return false;
+    const QString name = QString::fromUtf8(utf8);
+    return std::none_of(name.begin(), name.end(),
+                        [](QChar c) { return c == u'/' || c.category() == QChar::Other_Control; });
+}
+
 QString RandomStem() {
     return QStringLiteral("copy-%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
                                          QLatin1Char('0'));
@@ -106,8 +206,10 @@ std::optional<RecoveredDrawing> DecodeRecovery(const QByteArray& bytes, QString*
     if (!f.Take(kMagic)) return Refuse(error, QStringLiteral("not a recovery copy"));
     const std::optional<QByteArray> folder = f.Field("folder");
     if (!folder || !f.Take("\n")) return Refuse(error, QStringLiteral("damaged folder name"));
+    if (!FolderName(*folder)) return Refuse(error, QStringLiteral("not a folder's name"));
     const std::optional<QByteArray> file = f.Field("file");
     if (!file || !f.Take("\n")) return Refuse(error, QStringLiteral("damaged file name"));
+    if (!FileName(*file)) return Refuse(error, QStringLiteral("not a file's name"));
     const std::optional<QByteArray> icon = f.Field("icon");
     if (!icon || !f.AtEnd()) return Refuse(error, QStringLiteral("damaged or cut-off picture"));
     QString why;
@@ -133,6 +235,7 @@ RecoveryCopy& RecoveryCopy::operator=(RecoveryCopy&& other) noexcept {
         folder_ = std::move(other.folder_);
         stem_ = std::move(other.stem_);
         lock_ = std::move(other.lock_);
+        unfinished_ = std::move(other.unfinished_);
     }
     return *this;
 }
@@ -155,11 +258,14 @@ bool RecoveryCopy::Locked() const {
 
 // Held only by a running editor: its owner's process is checked, never the lock's age (an
 // editor may run for days), except for a lock whose owner cannot be read at all.
+// A lock that is no regular file (a FIFO, on which reading it would wait for good; a symbolic
+// link) is none of ours: its copy is left alone.
 bool RecoveryCopy::Lock() {
     if (Locked()) return true;
+    if (Look(LockPath()) == Entry::Other) return false;
     lock_ = std::make_unique<QLockFile>(LockPath());
     lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) return true;
+    if (lock_->tryLock(0)) return KeepLockPrivate();
     qint64 pid = 0;
     QString host, app;
     const QFileInfo info(LockPath());
@@ -167,50 +273,84 @@ bool RecoveryCopy::Lock() {
         !lock_->getLockInfo(&pid, &host, &app) &&
         info.lastModified().msecsTo(QDateTime::currentDateTime()) > kUnreadableLockAgeMs &&
         lock_->removeStaleLockFile() && lock_->tryLock(0)) {
-        return true;
+        return KeepLockPrivate();
     }
     lock_.reset();
     return false;
 }
 
+// QLockFile makes its file readable by all (as the umask allows); the user's alone, as the copy.
+bool RecoveryCopy::KeepLockPrivate() {
+    const int fd =
+        ::open(Native(LockPath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    const bool done = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                      ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!done) Release();
+    return done;
+}
+
+// The new bytes go to a file of their own, made new (mkostemp: 0600, never an existing file or a
+// link), which then takes the copy's name: whatever is at that name is replaced, never written
+// through.
 bool RecoveryCopy::Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPath,
                          const QString& TgtFile, QString* error) {
     const QByteArray bytes = EncodeRecovery(canvas, keyRgb, TgtPath, TgtFile);
     if (bytes.isEmpty()) return Fail(error, QStringLiteral("the canvas is not 32x32"));
-    if (!QFileInfo::exists(folder_)) {
-        if (!QDir().mkpath(folder_))
-            return Fail(error, QStringLiteral("%1: cannot make the folder").arg(folder_));
-        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    if (!QFileInfo::exists(folder_) && !MakeFolders(folder_, error)) return false;
+    if (!PrivateFolders(folder_, error)) return false;
     if (!Lock()) return Fail(error, QStringLiteral("%1: cannot take the lock").arg(LockPath()));
-    QSaveFile file(FilePath());
-    auto failed = [&] {
-        const QString reason = QStringLiteral("%1: %2").arg(FilePath(), file.errorString());
-        file.cancelWriting();
-        return Fail(error, reason);
-    };
-    // Unbuffered, so that a full disk shows at write() and not in a final flush that Qt 6.4's
-    // commit() does not check.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed();
-    if (!WriteAll(file, bytes) || !file.flush() || file.error() != QFileDevice::NoError)
-        return failed();
-    if (!file.commit())
-        return Fail(error, QStringLiteral("%1: %2").arg(FilePath(), file.errorString()));
-    return true;
+    QByteArray temporary = Native(FilePath()) + '.' + QByteArray(kUnfinishedLetters, 'X');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Fail(error, QStringLiteral("%1: %2").arg(FilePath(), SystemText(errno)));
+    qint64 done = 0;
+    int code = 0;
+    while (done < bytes.size() && code == 0) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            code = EIO;
+        else if (errno != EINTR)
+            code = errno;
+    }
+    // Kept on the disk before it takes the copy's place; a file system that cannot sync is no
+    // failure.
+    if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code == 0 && ::rename(temporary.constData(), Native(FilePath()).constData()) != 0)
+        code = errno;
+    if (code == 0) return true;
+    ::unlink(temporary.constData());
+    return Fail(error, QStringLiteral("%1: %2").arg(FilePath(), SystemText(code)));
 }
 
+// Opened without following a link and without waiting (a FIFO at the copy's name would wait for
+// a writer for good); only a regular file is read.
 std::optional<RecoveredDrawing> RecoveryCopy::Read(QString* error) const {
-    QFile file(FilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return Refuse(error, QStringLiteral("%1: %2").arg(FilePath(), file.errorString()));
+    const auto failed = [&](const QString& why) {
+        return Refuse(error, QStringLiteral("%1: %2").arg(FilePath(), why));
+    };
+    const int fd = ::open(Native(FilePath()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(SystemText(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(file.errorString());
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0) return failed(SystemText(errno));
+    if (!S_ISREG(status.st_mode)) return failed(QStringLiteral("not a regular file"));
+    if (status.st_size > kMaxCopySize)
+        return failed(QStringLiteral("too large for a recovery copy"));
     const QByteArray bytes = file.read(kMaxCopySize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return Refuse(error, QStringLiteral("%1: %2").arg(FilePath(), file.errorString()));
-    if (bytes.size() > kMaxCopySize)
-        return Refuse(error, QStringLiteral("%1: too large for a recovery copy").arg(FilePath()));
+    if (file.error() != QFileDevice::NoError) return failed(file.errorString());
+    if (bytes.size() > kMaxCopySize) return failed(QStringLiteral("too large for a recovery copy"));
     QString why;
     std::optional<RecoveredDrawing> drawing = DecodeRecovery(bytes, &why);
-    if (!drawing) return Refuse(error, QStringLiteral("%1: %2").arg(FilePath(), why));
+    if (!drawing) return failed(why);
     return drawing;
 }
 
@@ -220,15 +360,25 @@ void RecoveryCopy::Discard() {
     Release();
 }
 
-// QSaveFile's temporary files are the copy's name with a suffix; one of a write that was cut
-// short stays behind.
+// A write cut short (its editor killed) leaves its file behind. Those of a claimed copy were
+// found when the folder was listed; of any other, the folder is listed now.
 void RecoveryCopy::RemoveUnfinishedWrites() {
-    const QDir dir(folder_);
-    const QStringList leftovers =
-        dir.entryList({stem_ + kCopySuffix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : leftovers) {
-        if (name != stem_ + kCopySuffix + kLockSuffix) QFile::remove(dir.filePath(name));
+    if (!unfinished_) {
+        unfinished_.emplace();
+        const QStringList names =
+            QDir(folder_).entryList({stem_ + kCopySuffix + QStringLiteral(".*")},
+                                    QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            QStringView stem;
+            if (Classify(name, &stem) == Ours::Unfinished && stem == stem_)
+                unfinished_->append(name);
+        }
     }
+    for (const QString& name : *unfinished_) {
+        const QString path = folder_ + u'/' + name;
+        if (Look(path) == Entry::File) QFile::remove(path);
+    }
+    unfinished_->clear();
 }
 
 void RecoveryCopy::Release() {
@@ -236,34 +386,59 @@ void RecoveryCopy::Release() {
     lock_.reset();
 }
 
-std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder) {
-    const QDir dir(folder);
-    if (!dir.exists()) return {};
-    // Every stem with a file of ours, and the time its copy was written if it has one.
-    std::map<QString, std::optional<QDateTime>> stems;
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*") + kCopySuffix + u'*'}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        const qsizetype suffix = name.indexOf(kCopySuffix);
-        if (suffix <= 0) continue;
-        std::optional<QDateTime>& written = stems[name.left(suffix)];
-        if (suffix + kCopySuffix.size() == name.size()) written = entry.lastModified();
+// The folder is listed once, whatever the number of copies in it; every name is looked at
+// without opening it.
+std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder, QString* error) {
+    if (!QFileInfo::exists(folder)) return {};
+    if (!PrivateFolders(folder, error)) return {};
+    struct Stem {
+        std::optional<QDateTime> written;  // the copy's, when it is there
+        bool foreign = false;              // a file of that name is no regular file
+        QStringList unfinished;
+    };
+    std::map<QString, Stem> stems;
+    DIR* dir = ::opendir(Native(folder).constData());
+    if (!dir) {
+        Refuse(error, QStringLiteral("%1: %2").arg(folder, SystemText(errno)));
+        return {};
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        QStringView stemView;
+        const Ours kind = Classify(name, &stemView);
+        if (kind == Ours::Not) continue;
+        Stem& stem = stems[stemView.toString()];
+        struct stat status;
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            stem.foreign = true;
+            continue;
+        }
+        if (kind == Ours::Copy) {
+            stem.written = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 +
+                                                          status.st_mtim.tv_nsec / 1000000);
+        } else if (kind == Ours::Unfinished) {
+            stem.unfinished.append(name);
+        }
+    }
+    ::closedir(dir);
+
     struct Claimed {
         RecoveryCopy copy;
         QDateTime written;
     };
     std::vector<Claimed> claimed;
-    for (const auto& [stem, written] : stems) {
-        RecoveryCopy copy(folder, stem);
+    for (auto& [name, stem] : stems) {
+        if (stem.foreign) continue;  // left alone, with everything of its stem
+        RecoveryCopy copy(folder, name);
+        copy.unfinished_ = std::move(stem.unfinished);
         if (!copy.Lock()) continue;  // its editor runs, or another one is offering it
-        if (!written) {
+        if (!stem.written) {
             copy.Discard();  // an editor that ended before its first complete copy
             continue;
         }
         copy.RemoveUnfinishedWrites();
-        claimed.push_back({std::move(copy), *written});
+        claimed.push_back({std::move(copy), *stem.written});
     }
     // Newest first; the map gave them in name order, which settles equal times.
     std::stable_sort(claimed.begin(), claimed.end(),

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,10 +15,15 @@ class QLockFile;
 // crashed, or ended with the session).
 //
 // While its drawing has unsaved changes, each running editor keeps one copy of it in the user's
-// state folder (RecoveryFolder), as files that share a stem:
-//   <stem>.recovery        the copy, replaced whole at every write (QSaveFile);
-//   <stem>.recovery.lock   a QLockFile, held by the editor that keeps the copy as long as it runs.
-// Any other "<stem>.recovery.*" is a temporary file of a write that never finished.
+// state folder (RecoveryFolder), as files that share a stem "copy-<16 hexadecimal digits>":
+//   <stem>.recovery          the copy, replaced whole at every write;
+//   <stem>.recovery.lock     a QLockFile, held by the editor that keeps the copy as long as it
+//   runs; <stem>.recovery.XXXXXX   (six letters or digits) a write that never finished.
+// Nothing else in the folder is touched, whatever its name, and none of these unless it is a
+// regular file: a FIFO, a link or a folder of such a name is left alone with its whole stem.
+// Copies and locks are the user's alone (0600), and only a folder the user owns and no one else
+// may write to (the state folder and the one in it, their targets when they are links) holds
+// them at all: there a copy would be another user's to forge or to turn into a link.
 //
 // The copy is one file, so that the picture and its document name can never disagree:
 //   "tsubu recovery 1\n"              what it is, and the version of this layout
@@ -47,7 +53,9 @@ struct RecoveredDrawing {
 // icon. Empty for a canvas that is not 32x32.
 QByteArray EncodeRecovery(const QImage& canvas, QRgb keyRgb, const QString& TgtPath,
                           const QString& TgtFile);
-// The drawing in a copy's bytes; std::nullopt and a short English reason for anything else.
+// The drawing in a copy's bytes; std::nullopt and a short English reason for anything else. The
+// names must be names: the folder absolute, the file a single name without a control character,
+// each within the system's limits (or both empty).
 std::optional<RecoveredDrawing> DecodeRecovery(const QByteArray& bytes, QString* error = nullptr);
 
 // One copy: its file and, once taken, its lock. Moved, never copied.
@@ -67,7 +75,8 @@ class RecoveryCopy {
     bool Locked() const;
 
     // Replaces the copy by this drawing, completely or not at all: the folder is made (private
-    // to the user) and the lock taken at the first write. Every write is checked, so a full disk
+    // to the user) and the lock taken at the first write. A folder that is not private to the
+    // user is refused. Every write is checked, so a full disk
     // is a failure, never a short copy; on failure the last complete copy stays and, when asked,
     // the reason goes to *error.
     bool Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPath, const QString& TgtFile,
@@ -79,19 +88,23 @@ class RecoveryCopy {
     void Release();
 
   private:
-    friend std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder);
+    friend std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder, QString* error);
     RecoveryCopy(QString folder, QString stem);
     bool Lock();
+    bool KeepLockPrivate();
     void RemoveUnfinishedWrites();
 
     QString folder_;
     QString stem_;
     std::unique_ptr<QLockFile> lock_;
+    // The names of unfinished writes, once the folder was listed for them.
+    std::optional<QStringList> unfinished_;
 };
 
 // The stale copies in folder, newest first, each with its lock now held by the caller. Copies of
 // running editors are left alone. Leftovers of editors that are gone without a copy (a lock, an
-// unfinished write) are removed. A missing folder has none.
-std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder);
+// unfinished write) are removed. A missing folder has none; a folder that is not private to the
+// user has none either, and the reason goes to *error.
+std::vector<RecoveryCopy> ClaimStaleCopies(const QString& folder, QString* error = nullptr);
 
 }  // namespace files

@@ -252,6 +252,44 @@ TEST_F(RecoveryTest, SeveralCopiesAreOfferedNewestFirstOneQuestionAtATime) {
     EXPECT_EQ(Copies().size(), 2u);
 }
 
+// A folder of a thousand copies asked a thousand questions in a row: the questions end at the
+// first Yes or after three Noes, and the copies not asked about wait for later starts.
+TEST_F(RecoveryTest, TheQuestionsEndAtAYesOrAfterThreeNoes) {
+    struct Case {
+        const char* what;
+        std::vector<bool> answers;
+        std::size_t asked;
+        bool restored;
+    };
+    const std::size_t most = app::RecoveryKeeper::kMostNoes;
+    const Case cases[] = {
+        {"Yes at once", {true}, 1, true},
+        {"Yes after two Noes", {false, false, true}, 3, true},
+        {"No to each", std::vector<bool>(8, false), most, false},
+    };
+    constexpr int kCopies = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < kCopies; ++i)
+            LeftBehind(Drawing(qRgb(i * 30, 0, 0)), "/p", QStringLiteral("%1.ico").arg(i),
+                       now.addSecs(-i));
+        ui.calls.clear();
+        ui.answers.assign(c.answers.begin(), c.answers.end());
+        Start();
+        EXPECT_EQ(Questions().size(), c.asked);
+        EXPECT_EQ(w->Modified, c.restored);
+        // The Noes deleted theirs; the rest are there for a later start, the restored one is
+        // this editor's.
+        EXPECT_EQ(std::size_t(Copies().size()), kCopies - c.asked + (c.restored ? 1 : 0));
+        EXPECT_EQ(files::ClaimStaleCopies(Folder()).size(), kCopies - c.asked);
+        w->Modified = false;
+        w->close();
+        w.reset();
+    }
+}
+
 TEST_F(RecoveryTest, ACopyThatCannotBeReadIsDeletedUnasked) {
     const QDateTime now = QDateTime::currentDateTime();
     LeftBehind(Drawing(qRgb(0, 0, 255)), "/p", "good.ico", now.addSecs(-60));

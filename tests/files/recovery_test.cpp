@@ -1,6 +1,11 @@
 #include "files/recovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -9,12 +14,21 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "files/icowriter.h"
 #include "icofixture.h"
 #include "support/filebytes.h"
 #include "support/writefaults.h"
+
+QT_BEGIN_NAMESPACE
+// Names in failures as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace files {
 namespace {
@@ -68,7 +82,7 @@ TEST(RecoveryFormat, GivesBackTheDrawingAndBothNamesExactly) {
     const Case cases[] = {
         {"no document", "", ""},
         {"a picture in the root", "/", "x.ico"},
-        {"names that look like the header", "/tmp/folder 3\nfile 1", "icon 4\n.bmp"},
+        {"names that look like the header", "/tmp/folder 3\nfile 1", "icon 4 .bmp"},
         {"Japanese names", "/home/ユーザー/デスクトップ", "アイコン.jpg"},
     };
     for (const Case& c : cases) {
@@ -119,6 +133,48 @@ TEST(RecoveryFormat, RefusesEveryDamagedCopy) {
         EXPECT_FALSE(DecodeRecovery(c.bytes, &why)) << c.what;
         EXPECT_FALSE(why.isEmpty()) << c.what;
     }
+}
+
+// A forged or damaged copy must not make Save write outside the folder it names, or take a name
+// no file can have.
+TEST(RecoveryFormat, RefusesNamesThatAreNoNames) {
+    struct Case {
+        const char* what;
+        QByteArray folder, file;
+    };
+    const QByteArray longest(NAME_MAX, 'n');
+    const Case cases[] = {
+        {"a file name with a folder in it", "/home/u", "sub/deep.ico"},
+        {"a file name that climbs out", "/home/u", "../../escape.ico"},
+        {"the parent folder as the file", "/home/u", ".."},
+        {"the folder itself as the file", "/home/u", "."},
+        {"a line break in the file name", "/home/u", "a\nb.ico"},
+        {"a NUL in the file name", "/home/u", QByteArray("a\0b.ico", 7)},
+        {"a tab in the file name", "/home/u", "a\tb.ico"},
+        {"a C1 control in the file name", "/home/u",
+         "a\xc2\x85"
+         "b.ico"},
+        {"a file name over the system's limit", "/home/u", longest + ".ico"},
+        {"a relative folder", "home/u", "a.ico"},
+        {"a NUL in the folder", QByteArray("/home\0/u", 8), "a.ico"},
+        {"a folder over the system's limit", "/" + QByteArray(PATH_MAX, 'f'), "a.ico"},
+        {"a name of 900,000 characters", "/home/u", QByteArray(900'000, 'x')},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = "tsubu recovery 1\n" + Field("folder", c.folder) + "\n" +
+                                 Field("file", c.file) + "\n" +
+                                 Field("icon", EncodeIcon(Canvas(), kKey));
+        QString why;
+        EXPECT_FALSE(DecodeRecovery(bytes, &why)) << c.what;
+        EXPECT_FALSE(why.isEmpty()) << c.what;
+    }
+    // The longest names the system allows still are names.
+    const QString folder = "/" + QString(PATH_MAX - 2, u'f');
+    const QString file = QString::fromLatin1(longest);
+    const auto got = DecodeRecovery(EncodeRecovery(Canvas(), kKey, folder, file));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->TgtPath, folder);
+    EXPECT_EQ(got->TgtFile, file);
 }
 
 TEST(RecoveryFolderTest, IsTheStateHomesOwnFolder) {
@@ -317,6 +373,257 @@ TEST_F(RecoveryStoreTest, ADamagedCopyIsRefusedWithItsName) {
     QString why;
     EXPECT_FALSE(claimed[0].Read(&why));
     EXPECT_TRUE(why.startsWith(copy)) << why.toStdString();
+}
+
+// What the folder holds, name by name, each with its kind and, for a file, its bytes: looked at
+// without following a link or opening anything that is not a regular file.
+std::map<QString, QByteArray> Contents(const QString& folder) {
+    std::map<QString, QByteArray> found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = folder + u'/' + name;
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) continue;
+        if (S_ISREG(status.st_mode)) {
+            found[name] = "file: " + ReadBytes(path);
+        } else if (S_ISLNK(status.st_mode)) {
+            found[name] = "link to " + QFile::encodeName(QFile::symLinkTarget(path));
+        } else {
+            found[name] = "mode " + QByteArray::number(status.st_mode, 8);
+        }
+    }
+    return found;
+}
+
+bool MakeFifo(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool Link(const QString& target, const QString& path) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) ==
+           0;
+}
+
+int Mode(const QString& path) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return -1;
+    return int(status.st_mode & 07777);
+}
+
+// Another user, to whom root gives a folder: the smoke tests' user when there is one, else
+// nobody. Only root can give a file away.
+std::optional<uid_t> AnotherUser() {
+    if (::geteuid() != 0) return std::nullopt;
+    for (const char* name : {"tsubu-test", "nobody"}) {
+        if (const passwd* user = ::getpwnam(name)) return user->pw_uid;
+    }
+    return 65534;
+}
+
+// ClaimStaleCopies, given a few seconds: a claim that waits on one of the FIFOs is let go by
+// opening them from here, and *waited says so.
+std::vector<RecoveryCopy> ClaimWithoutWaiting(const QString& folder, const QStringList& fifos,
+                                              bool* waited) {
+    auto claim = std::async(std::launch::async, [&] { return ClaimStaleCopies(folder); });
+    *waited = claim.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+    while (claim.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        for (const QString& fifo : fifos) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    return claim.get();
+}
+
+// A FIFO at a copy's or a lock's name waited for a writer for good, before the window showed
+// and with the end-of-session signals unanswered. Anything at our names that is no regular file
+// is left alone, with the rest of its stem, and the other copies are offered as ever.
+TEST_F(RecoveryStoreTest, NothingAtOurNamesThatIsNoRegularFileIsWaitedOnOrTouched) {
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString fifo = elsewhere + QStringLiteral("/fifo");
+    ASSERT_TRUE(MakeFifo(fifo));
+    const QString outside = elsewhere + QStringLiteral("/outside.recovery");
+    struct Case {
+        const char* what;
+        bool lock;  // at the lock's name, else at the copy's
+        std::function<bool(const QString& path)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO at a copy's name", false, MakeFifo},
+        {"a FIFO at a lock's name", true, MakeFifo},
+        {"a link to a FIFO at a copy's name", false,
+         [&](const QString& p) { return Link(fifo, p); }},
+        {"a link to a FIFO at a lock's name", true,
+         [&](const QString& p) { return Link(fifo, p); }},
+        {"a folder at a copy's name", false, [](const QString& p) { return QDir().mkdir(p); }},
+        {"a link to a copy elsewhere", false, [&](const QString& p) { return Link(outside, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        const QString good = LeftBehind(Canvas(1), "good.ico", now.addSecs(-60));
+        const QString planted = LeftBehind(Canvas(2), "planted.ico", now);
+        const QString path = c.lock ? planted + ".lock" : planted;
+        QFile::remove(outside);
+        ASSERT_TRUE(QFile::copy(planted, outside));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(c.plant(path));
+        std::map<QString, QByteArray> before = Contents(Folder());
+        before.erase(QFileInfo(good).fileName() + ".lock");  // taken and let go by the claim
+
+        bool waited = false;
+        std::vector<RecoveryCopy> claimed = ClaimWithoutWaiting(Folder(), {fifo, path}, &waited);
+        EXPECT_FALSE(waited) << "the claim waited on a FIFO";
+        EXPECT_EQ(Paths(claimed), QStringList({good}));
+        claimed.clear();
+        EXPECT_EQ(Contents(Folder()), before) << "only the good copy's lock came and went";
+    }
+}
+
+// A state folder another user may write to (or owns) would let that user forge copies, or turn
+// one into a link through which the next write replaces a file of ours: no copy is read or
+// written there. A link is followed only to a folder that passes as well.
+TEST_F(RecoveryStoreTest, OnlyAFolderOfTheUsersOwnHoldsCopies) {
+    const std::optional<uid_t> other = AnotherUser();
+    const QString real = dir.filePath(QStringLiteral("real/tsubu"));
+    const QString linked = dir.filePath(QStringLiteral("linked/tsubu"));
+    const auto chown = [](const QString& path, uid_t uid) {
+        return ::chown(QFile::encodeName(path).constData(), uid, gid_t(-1)) == 0;
+    };
+    const auto chmod = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    struct Case {
+        const char* what;
+        bool needsAnotherUser;
+        bool refused;
+        bool throughLink;  // the editor is given `linked`, a link to `real`
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        {"the user's own folder", false, false, false, [] { return true; }},
+        {"a link to a folder of the user's own", false, false, true, [] { return true; }},
+        {"a folder the group may write to", false, true, false, [&] { return chmod(real, 0770); }},
+        {"a folder anyone may write to", false, true, false, [&] { return chmod(real, 0777); }},
+        {"a state folder anyone may write to", false, true, false,
+         [&] { return chmod(QFileInfo(real).path(), 01777); }},
+        {"a link to a folder anyone may write to", false, true, true,
+         [&] { return chmod(real, 0777); }},
+        {"another user's folder", true, true, false, [&] { return chown(real, *other); }},
+        {"another user's state folder", true, true, false,
+         [&] { return chown(QFileInfo(real).path(), *other); }},
+        {"a link to another user's folder", true, true, true, [&] { return chown(real, *other); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsAnotherUser && !other) {
+            ADD_FAILURE() << "not run: only root can give a folder to another user";
+            continue;
+        }
+        ASSERT_TRUE(QDir(dir.filePath("real")).removeRecursively());
+        ASSERT_TRUE(QDir(dir.filePath("linked")).removeRecursively());
+        RecoveryCopy gone = RecoveryCopy::New(real);
+        ASSERT_TRUE(gone.Write(Canvas(1), kKey, "/p", "gone.ico"));
+        gone.Release();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).path()));
+        ASSERT_TRUE(Link(real, linked));
+        ASSERT_TRUE(c.change());
+        const QString folder = c.throughLink ? linked : real;
+        const std::map<QString, QByteArray> before = Contents(real);
+
+        QString why;
+        std::vector<RecoveryCopy> claimed = ClaimStaleCopies(folder, &why);
+        RecoveryCopy mine = RecoveryCopy::New(folder);
+        QString writeWhy;
+        const bool written = mine.Write(Canvas(2), kKey, "/p", "mine.ico", &writeWhy);
+        if (c.refused) {
+            EXPECT_TRUE(claimed.empty());
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_FALSE(written);
+            EXPECT_EQ(writeWhy, why) << "the same reason, told once";
+            EXPECT_EQ(Contents(real), before);
+        } else {
+            EXPECT_EQ(claimed.size(), 1u) << why.toStdString();
+            EXPECT_TRUE(written) << writeWhy.toStdString();
+        }
+        // Let the temporary folder be removed.
+        chown(real, ::geteuid());
+        chown(QFileInfo(real).path(), ::geteuid());
+    }
+}
+
+// Copies and locks were readable by anyone (0644), and a copy that had become a link was
+// written through: the next write replaced the file it pointed to.
+TEST_F(RecoveryStoreTest, ACopyIsTheUsersAloneAndReplacedNeverWrittenThrough) {
+    RecoveryCopy copy = RecoveryCopy::New(Folder());
+    ASSERT_TRUE(copy.Write(Canvas(1), kKey, "/a", "one.ico"));
+    EXPECT_EQ(Mode(copy.FilePath()), 0600);
+    EXPECT_EQ(Mode(copy.LockPath()), 0600);
+    const QString precious = dir.filePath(QStringLiteral("precious.txt"));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's",
+         [&] { return QFile::remove(copy.FilePath()) && Link(precious, copy.FilePath()); }},
+        {"a link to a file not there yet",
+         [&] { return QFile::remove(copy.FilePath()) && Link(missing, copy.FilePath()); }},
+        {"a second name of a file of the user's",
+         [&] {
+             return QFile::remove(copy.FilePath()) &&
+                    ::link(QFile::encodeName(precious).constData(),
+                           QFile::encodeName(copy.FilePath()).constData()) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(precious, "a thesis");
+        ASSERT_TRUE(c.plant());
+        ASSERT_TRUE(copy.Write(Canvas(2), kKey, "/b", "two.ico"));
+        EXPECT_EQ(ReadBytes(precious), "a thesis");
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_EQ(Mode(copy.FilePath()), 0600) << "a regular file of its own";
+        EXPECT_EQ(ReadBytes(copy.FilePath()), EncodeRecovery(Canvas(2), kKey, "/b", "two.ico"));
+    }
+}
+
+// Start-up deleted any "*.recovery*" in the folder, which may be a link to the user's documents:
+// only the names the editor makes are its own.
+TEST_F(RecoveryStoreTest, OnlyTheNamesTheEditorMakesAreTouched) {
+    const QString documents = dir.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString stem = QStringLiteral("copy-0123456789abcdef");
+    const QStringList notOurs = {
+        "thesis.recovery.odt",
+        "2024.recovery.tar.gz",
+        "x.recovery",
+        "x.recovery.lock",
+        "copy-0123456789ABCDEF.recovery",
+        "copy-0123456789abcde.recovery",
+        "copy-0123456789abcdef0.recovery",
+        "copy-0123456789abcdeg.recovery.lock",
+        stem + ".recovery.lock.bak",
+        stem + ".recovery.old",
+        stem + ".recovery.1234567",
+        stem + ".recovery.12345-",
+        stem + ".recoveryx",
+        "." + stem + ".recovery",
+    };
+    for (const QString& name : notOurs) WriteBytes(documents + u'/' + name, "a document");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("state")));
+    ASSERT_TRUE(Link(documents, Folder()));
+    const std::map<QString, QByteArray> before = Contents(documents);
+    // Ours, as an editor that is gone leaves them, among the documents.
+    const QString kept = LeftBehind(Canvas(), "kept.ico", now);
+    WriteBytes(kept + ".aB3dE6", "an unfinished write");
+
+    EXPECT_EQ(Paths(ClaimStaleCopies(Folder())), QStringList({kept}));
+    std::map<QString, QByteArray> after = Contents(documents);
+    EXPECT_EQ(after.erase(QFileInfo(kept).fileName()), 1u);
+    EXPECT_EQ(after, before) << "nothing else taken or deleted";
 }
 
 }  // namespace
