@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 #include "editor/icoeditor.h"
@@ -103,14 +102,14 @@ void BM_ImportRleBillionPixelsADotARow(benchmark::State& state) {
     Import(state, QStringLiteral("sparse.bmp"));
 }
 
-// QImageReader alone, at the same reduced size the import asks for.
+// QImageReader alone, at the reduced size the import asks for: the decoder's own output at 1/8
+// (750x500, which Qt gives as it comes).
 void BM_BareScaledJpegDecode(benchmark::State& state) {
     const QString path = Pictures::Get().dir.filePath(QStringLiteral("photo.jpg"));
     for (auto _ : state) {
         QImageReader reader(path);
         const QSize size = reader.size();
-        const double k = double(files::kJpegDecodeSide) / std::max(size.width(), size.height());
-        reader.setScaledSize(QSize(int(size.width() * k + 0.5), int(size.height() * k + 0.5)));
+        reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
         QImage image = reader.read();
         if (image.isNull()) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image.constBits());

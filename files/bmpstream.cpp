@@ -330,7 +330,7 @@ std::optional<QImage> StreamBitmap(QIODevice& file, const BitmapLayout& layout, 
     }
     const QSize size(int(layout.width), int(layout.height));
     if (!file.seek(layout.pixels)) return Refuse(error, QStringLiteral("the BMP file is cut off"));
-    RowSink sink(layout, CanvasFit(size, size));
+    RowSink sink(layout, CanvasFit(size));
     const bool whole = layout.compression == kBitmapRgb ? ReadUncompressed(file, layout, sink)
                                                         : ReadRle(file, layout, sink);
     if (!whole) {

@@ -6,6 +6,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
 #include <cerrno>
 #include <cstring>
 
@@ -88,6 +89,24 @@ QImage InSrgb(const QImage& image) {
     return converted;
 }
 
+// Qt's decoders refuse an image over QImageReader's allocation limit (128 MB unless changed),
+// far less than the budgets let a picture take: a 9000x9000 GIF needs 324 MB. While a picture
+// is decoded the limit is raised to what its kind's decoder puts out, which the budgets have
+// allowed; a lower limit is never set, nor one where there is none.
+class AllocationLimit {
+  public:
+    explicit AllocationLimit(qint64 decodedBytes) : saved_(QImageReader::allocationLimit()) {
+        const qint64 megabytes = (decodedBytes >> 20) + 1;
+        if (saved_ > 0 && megabytes > saved_) QImageReader::setAllocationLimit(int(megabytes));
+    }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+    ~AllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+
+  private:
+    const int saved_;
+};
+
 }  // namespace
 
 QString LoadFailureText(const QString& TgtFile) {
@@ -123,13 +142,15 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
                                  .arg(declared->width)
                                  .arg(declared->height));
     }
-    const qint64 held = bytes->size() + declared->decoderBytes + kind->decodedBytes(*declared);
+    const qint64 decoded = kind->decodedBytes(*declared);
+    const qint64 held = bytes->size() + declared->decoderBytes + decoded;
     if (held > kMemoryBudget) {
         return Refuse(error, QStringLiteral("%1x%2 would take %3 MiB to decode")
                                  .arg(declared->width)
                                  .arg(declared->height)
                                  .arg(held >> 20));
     }
+    const AllocationLimit limit(decoded);
     std::optional<ImportedPicture> picture = kind->decode(*bytes, *declared, error);
     if (picture) picture->image = InSrgb(picture->image);
     return picture;
@@ -144,10 +165,9 @@ void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture) {
         // One resampling step from the picture (or the JPEG decoded smaller) into the canvas;
         // a bitmap read in strips went through the same step as it was read. The result is the
         // canvas's size, transparent where the picture does not lie, and is painted unscaled.
-        const QImage fitted = picture.fitted
-                                  ? picture.image
-                                  : Resample(TrueColour(picture.image),
-                                             CanvasFit(picture.size, picture.image.size()));
+        const QImage fitted = picture.fitted ? picture.image
+                                             : Resample(TrueColour(picture.image),
+                                                        CanvasFit(picture.size, picture.scale));
         canvas.PaintPicture(fitted, 0, 0, fitted.width(), fitted.height(), 0, 0, fitted.width(),
                             fitted.height(), editor::Surface::Resampling::Smooth);
     }

@@ -18,14 +18,23 @@ struct ImportedPicture {
     // possibly decoded smaller than its own size.
     QImage image;
     QSize size;  // the picture's own size, upright
+    // Each image pixel stands for scale x scale pixels of the picture (a JPEG decoded at
+    // 1/scale), the last column and row for what is left of it: the image is
+    // ceil(width / scale) x ceil(height / scale).
+    int scale = 1;
     // Read in strips: the image is already the canvas-sized result of the fit (CanvasFit),
     // transparent where the picture does not cover the canvas.
     bool fitted = false;
 };
 
-// The longest side a large JPEG is decoded at: a few times the canvas, so that the fit still
-// averages several source pixels into each canvas pixel.
-constexpr int kJpegDecodeSide = 128;
+// The shortest longest side a large JPEG is decoded at: the decoder scales by 1/2, 1/4 or 1/8
+// as it decodes, and the coarsest of these that still gives this many pixels is taken. Each
+// decoded pixel is the decoder's reduction of the pixels it stands for, close to their average
+// but not placed exactly where they lie, so the fit needs many of them in each canvas pixel:
+// measured on gradients with sharp discs (4:4:4 and 4:2:0, 300x600 to 6000x4000),
+// 20 decoded pixels across a canvas pixel kept every canvas pixel within 1.8 levels of the exact
+// average of the full decode, 16 already let some past 2.
+constexpr int kJpegDecodeSide = 20 * editor::kCanvasSize;
 
 // The most pixels a picture may declare; a larger one is refused before it is
 // decoded. Decoders size their buffers by the declared size, whatever the file really holds: a
@@ -38,7 +47,11 @@ constexpr qint64 kPixelBudget = 160'000'000;
 
 // The most memory an import may hold at once, in bytes: the file, what its decoder needs beside
 // its output (a progressive JPEG's coefficients) and the decoded image, as the picture's headers
-// declare them. A picture that would need more is refused before it is decoded.
+// declare them. A picture that would need more is refused before it is decoded. Within the
+// pixel budget that refuses (as the README and the manual pages say) a JPEG in more than one
+// scan whose colour is not subsampled over about 88 megapixels (6 bytes a pixel), or
+// subsampled only across (4:2:2) over about 132 (4), and a GIF over about 134 (its 32-bit
+// image), each less by its file's size.
 constexpr qint64 kMemoryBudget = qint64(512) << 20;
 
 // The largest picture file that is read whole, in bytes: above any real picture (a camera's
@@ -60,10 +73,11 @@ QString LoadFailureText(const QString& TgtFile);
 // read; any other is read whole, checked by its kind's check, held to pixelBudget pixels and
 // kMemoryBudget bytes by what it declares, and decoded by its kind's reader. The picture comes
 // upright (a JPEG's EXIF orientation) and in sRGB (converted from an embedded colour profile;
-// without one it is taken as sRGB). An empty TgtFile, any other kind, a missing, cut-off or
-// damaged file, one whose content is of another kind, anything but a regular file, a file over
-// kMaxPictureFileSize, a picture over either budget, and one too large for the decoder's memory
-// limit give std::nullopt and, when asked, a short English reason.
+// without one it is taken as sRGB). Qt's allocation limit (QImageReader::allocationLimit) is
+// raised, while the picture is decoded, to what the budgets let it take. An empty TgtFile, any
+// other kind, a missing, cut-off or damaged file, one whose content is of another kind,
+// anything but a regular file, a file over kMaxPictureFileSize and a picture over either budget
+// give std::nullopt and, when asked, a short English reason.
 std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QString& TgtFile,
                                                QString* error = nullptr,
                                                qint64 pixelBudget = kPixelBudget);
@@ -73,7 +87,8 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
 // top-left at its own size, so a later Cls shows both again. A picture: fitted whole into
 // 32x32 by the source-square rule (CanvasFit), offsets unrounded, in one resampling step: each
 // canvas pixel whose centre the picture covers becomes the exact area average of the picture
-// over the part of that pixel it covers (AreaReducer); the bands outside keep what the canvas
+// (each image pixel weighed by the part of the picture it stands for) over the part of that
+// pixel it covers (AreaReducer); the bands outside keep what the canvas
 // had there. A picture fitted thinner than one pixel fills the one row or column in which its
 // middle lies (16), so that it does not vanish.
 void PlaceImage(editor::IcoEditor& ed, const ImportedPicture& picture);

@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "files/bmpstream.h"
 #include "files/icoreader.h"
@@ -83,22 +82,38 @@ constexpr char kGifFormat[] = "gif";
 // ---- JPEG ------------------------------------------------------------------------------------
 
 // The scale the JPEG decoder reads a picture of that size at: 1/1, 1/2, 1/4 or 1/8, the
-// smallest still at least kJpegDecodeSide long.
+// coarsest whose output is still at least kJpegDecodeSide long.
 qint64 JpegScale(qint64 longest) {
     qint64 scale = 1;
-    while (scale < 8 && longest / (2 * scale) >= kJpegDecodeSide) scale *= 2;
+    while (scale < 8 && (longest + 2 * scale - 1) / (2 * scale) >= kJpegDecodeSide) scale *= 2;
     return scale;
 }
 
-// What the decoder puts out at its scale, before it is brought to the exact size asked for.
+// What the decoder puts out at its scale.
 qint64 JpegDecodedBytes(const DeclaredSize& size) {
     const qint64 scale = JpegScale(std::max(size.width, size.height));
     return (size.width + scale - 1) / scale * ((size.height + scale - 1) / scale) * 4;
 }
 
+// Asks the reader for the decoder's own output at 1/scale, ceil(width / scale) x
+// ceil(height / scale), and nothing else. Qt's handler picks the decoder's scale from the size
+// asked for and rescales its output smoothly to that size when they differ; without a clip it
+// picks a scale of M/8 by the ratio of the sizes, which for a side that 8 does not divide is a
+// finer one than asked for. With a clip it takes the power of two that the clip's size over the
+// scaled size gives, when the clip's edges are whole multiples of it: a clip rounded up to
+// whole units of the scale gives exactly the scale, and the clip cut to the decoder's output
+// is that whole output.
+void AskForScale(QImageReader& reader, QSize stored, int scale) {
+    if (scale == 1) return;
+    const QSize scaled((stored.width() + scale - 1) / scale, (stored.height() + scale - 1) / scale);
+    reader.setClipRect(QRect(QPoint(0, 0), scaled * scale));
+    reader.setScaledSize(scaled);
+}
+
 // A large JPEG is decoded scaled down (the decoder scales by 1/2, 1/4 or 1/8 while decoding), so
-// a 24-megapixel photo never exists at full size. The picture is turned upright by its EXIF
-// orientation; the decoder scales it as stored, before it is turned.
+// a 24-megapixel photo never exists at full size; the fit then weighs each decoded pixel by the
+// part of the picture it stands for (ImportedPicture::scale). The picture is turned upright by
+// its EXIF orientation; the decoder scales it as stored, before it is turned.
 std::optional<ImportedPicture> DecodeJpeg(const QByteArray& bytes, const DeclaredSize& declared,
                                           QString* error) {
     Reader reader(bytes, "jpeg");
@@ -107,17 +122,18 @@ std::optional<ImportedPicture> DecodeJpeg(const QByteArray& bytes, const Declare
     // The decoder's own reading of the frame header must agree with what the budget saw.
     if (stored != QSize(int(declared.width), int(declared.height)))
         return Refuse(error, QStringLiteral("the JPEG decoder reads another size"));
-    const int longest = std::max(stored.width(), stored.height());
-    if (longest > kJpegDecodeSide) {
-        const double k = double(kJpegDecodeSide) / longest;
-        reader->setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * k))),
-                                    std::max(1, int(std::lround(stored.height() * k)))));
-    }
+    const int scale = int(JpegScale(std::max(stored.width(), stored.height())));
+    AskForScale(*reader, stored, scale);
     const bool turned = reader->transformation() & QImageIOHandler::TransformationRotate90;
     ImportedPicture picture;
     if (!reader->read(&picture.image) || picture.image.isNull())
         return Refuse(error, reader->errorString());
     picture.size = turned ? stored.transposed() : stored;
+    picture.scale = scale;
+    const QSize expected((picture.size.width() + scale - 1) / scale,
+                         (picture.size.height() + scale - 1) / scale);
+    if (picture.image.size() != expected)
+        return Refuse(error, QStringLiteral("the JPEG decoder gives another size"));
     return picture;
 }
 

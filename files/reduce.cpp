@@ -28,38 +28,44 @@ qint64 FloorDiv(qint64 n, qint64 d) {
 // An axis in its smallest units, with the cells whose centre ((t + 1/2) * unit) lies in the
 // picture, (offset, offset + count * step]: a centre on the picture's first edge is outside it,
 // one on its far edge inside, as the painter has always placed pictures.
-FitAxis MakeAxis(int cells, qint64 count, qint64 unit, qint64 step, qint64 offset) {
-    const qint64 g = std::gcd(std::gcd(unit, step), offset);
+// `length` is the picture's: count * step, or less when its last pixel stands for less.
+FitAxis MakeAxis(int cells, qint64 count, qint64 unit, qint64 step, qint64 offset, qint64 length) {
+    const qint64 g = std::gcd(std::gcd(std::gcd(unit, step), offset), length);
     FitAxis a;
     a.unit = unit / g;
     a.step = step / g;
     a.offset = offset / g;
+    a.end = a.offset + length / g;
     a.count = count;
     a.cells = cells;
-    const qint64 end = a.offset + count * a.step;
+    const qint64 end = a.end;
     a.first = int(std::max<qint64>(0, FloorDiv(2 * a.offset - a.unit, 2 * a.unit) + 1));
     a.last = int(std::min<qint64>(cells - 1, FloorDiv(2 * end - a.unit, 2 * a.unit)));
     return a;
 }
 
 // One side of the source-square rule: the picture's side `side` of the square's `longest`,
-// drawn from `count` image pixels, on the canvas's kCanvasSize cells. Canvas coordinates:
-// the long side spans [0, 32); a short one starts at 16 (longest - side) / longest and is
+// drawn from image pixels that each stand for `scale` of the picture's. Canvas coordinates: the
+// long side spans [0, 32); a short one starts at 16 (longest - side) / longest and is
 // 32 side / longest long, unless that is under a pixel, when it spans [16, 17).
-FitAxis CanvasAxis(qint64 side, qint64 longest, qint64 count) {
+FitAxis CanvasAxis(qint64 side, qint64 longest, qint64 scale) {
     constexpr qint64 kCanvas = editor::kCanvasSize;
-    if (side == longest) return MakeAxis(kCanvas, count, count, kCanvas, 0);
-    if (kCanvas * side < longest) return MakeAxis(kCanvas, count, count, 1, kCanvas / 2 * count);
-    // In units of 1 / (longest * count) of a canvas pixel.
-    return MakeAxis(kCanvas, count, longest * count, kCanvas * side,
-                    kCanvas / 2 * (longest - side) * count);
+    const qint64 count = (side + scale - 1) / scale;
+    // In units of 1 / longest of a canvas pixel, a picture's pixel 32 of them.
+    if (side == longest)
+        return MakeAxis(kCanvas, count, longest, kCanvas * scale, 0, kCanvas * side);
+    // In units of 1 / side of a canvas pixel, a picture's pixel one of them.
+    if (kCanvas * side < longest)
+        return MakeAxis(kCanvas, count, side, scale, kCanvas / 2 * side, side);
+    return MakeAxis(kCanvas, count, longest, kCanvas * scale, kCanvas / 2 * (longest - side),
+                    kCanvas * side);
 }
 
 // The source pixels under each covered cell of an axis.
 template <typename SpanT>
 std::vector<SpanT> Spans(const FitAxis& a) {
     std::vector<SpanT> spans;
-    const qint64 end = a.offset + a.count * a.step;
+    const qint64 end = a.end;
     for (qint64 t = a.first; t <= a.last; ++t) {
         const qint64 from = std::max(t * a.unit, a.offset);
         const qint64 to = std::min((t + 1) * a.unit, end);
@@ -130,20 +136,21 @@ QRgb BitmapPixel(const unsigned char* p) {
 
 }  // namespace
 
-GridFit CanvasFit(QSize picture, QSize image) {
+GridFit CanvasFit(QSize picture, int scale) {
     const qint64 longest = std::max(picture.width(), picture.height());
-    return {CanvasAxis(picture.width(), longest, image.width()),
-            CanvasAxis(picture.height(), longest, image.height())};
+    return {CanvasAxis(picture.width(), longest, scale),
+            CanvasAxis(picture.height(), longest, scale)};
 }
 
 GridFit WholeFit(QSize source, QSize target) {
-    return {MakeAxis(target.width(), source.width(), source.width(), target.width(), 0),
-            MakeAxis(target.height(), source.height(), source.height(), target.height(), 0)};
+    const auto axis = [](qint64 from, int to) {
+        return MakeAxis(to, from, from, to, 0, from * to);
+    };
+    return {axis(source.width(), target.width()), axis(source.height(), target.height())};
 }
 
 // The sums stay within 64 bits: a cell's are at most 255 * unit(x) * unit(y), and the units are
-// at most the picture's longest side times an image side (the pixel limits keep that product
-// far below 2^55).
+// at most the picture's longest side (the pixel limits keep their product far below 2^55).
 AreaReducer::AreaReducer(const GridFit& fit)
     : fit_(fit), columns_(Spans<Span>(fit.x)), rows_(Spans<Span>(fit.y)) {
     rowSums_.resize(columns_.size());
@@ -227,7 +234,7 @@ void AreaReducer::AddBitmapRow(qint64 y, const unsigned char* bytes, int bytesPe
 // overlap, each by its share.
 void AreaReducer::AddRowSums(qint64 y, qint64 count) {
     const FitAxis& a = fit_.y;
-    const qint64 start = a.offset + y * a.step, end = start + count * a.step;
+    const qint64 start = a.offset + y * a.step, end = std::min(start + count * a.step, a.end);
     const qint64 from = std::max<qint64>(a.first, start / a.unit);
     const qint64 to = std::min<qint64>(a.last, (end - 1) / a.unit);
     for (qint64 j = from; j <= to; ++j) {

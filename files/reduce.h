@@ -12,12 +12,13 @@
 namespace files {
 
 // One side of a picture laid over a grid of cells, in whole units of length so that every edge
-// is exact: source pixel s covers [offset + s * step, offset + (s + 1) * step), cell t covers
-// [t * unit, (t + 1) * unit). The cells first..last are the ones the picture covers: those whose
-// centre lies inside it, a centre on its first edge outside and one on its far edge inside
-// (none when last < first).
+// is exact: the picture covers [offset, end), source pixel s covers [offset + s * step,
+// offset + (s + 1) * step) cut off at end (the last pixel of a picture decoded at a reduced
+// scale stands for what is left of the picture), cell t covers [t * unit, (t + 1) * unit). The
+// cells first..last are the ones the picture covers: those whose centre lies inside it, a
+// centre on its first edge outside and one on its far edge inside (none when last < first).
 struct FitAxis {
-    qint64 unit = 1, step = 1, offset = 0;
+    qint64 unit = 1, step = 1, offset = 0, end = 0;
     qint64 count = 0;  // source pixels
     int cells = 0;     // the grid's length
     int first = 0, last = -1;
@@ -31,10 +32,11 @@ struct GridFit {
 
 // A picture of `picture`'s size fitted whole onto the canvas by the source-square rule (W >= H:
 // a square of side W from (0, -(W-H)/2); else side H from (-(H-W)/2, 0)), offsets unrounded,
-// drawn from an image of `image`'s size (the picture itself, or a JPEG decoded smaller). A side
-// fitted thinner than one pixel fills the one row or column in which its middle lies (16), so
-// that the picture does not vanish.
-GridFit CanvasFit(QSize picture, QSize image);
+// drawn from an image in which each pixel stands for `scale` x `scale` pixels of the picture
+// (a JPEG decoded at 1/scale: ceil(W / scale) x ceil(H / scale) pixels, the last column and row
+// standing for what is left of the picture). A side fitted thinner than one pixel fills the one
+// row or column in which its middle lies (16), so that the picture does not vanish.
+GridFit CanvasFit(QSize picture, int scale = 1);
 
 // An image of `source`'s size stretched over the whole of a `target` grid.
 GridFit WholeFit(QSize source, QSize target);

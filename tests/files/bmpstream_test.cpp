@@ -211,9 +211,9 @@ TEST_P(StreamTest, StreamedImportEqualsTheOrdinaryOne) {
     editor::IcoEditor ed;
     files::PlaceImage(ed, {.image = *streamed, .size = size, .fitted = true});
     EXPECT_TRUE(files_test::SamePixels(ed.picTarget.Image(), ordinary.picTarget.Image()));
-    EXPECT_TRUE(files_test::SamePixels(*streamed,
-                                       files::Resample(whole.convertToFormat(QImage::Format_RGB32),
-                                                       files::CanvasFit(size, size))));
+    EXPECT_TRUE(files_test::SamePixels(
+        *streamed,
+        files::Resample(whole.convertToFormat(QImage::Format_RGB32), files::CanvasFit(size))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,7 +409,7 @@ TEST_F(StreamImportTest, RleThatSetsFewPixelsFitsAsItsWholeRowsDo) {
         ASSERT_TRUE(streamed.has_value()) << error.toStdString();
 
         const QSize size(row.width, row.height);
-        files::AreaReducer whole(files::CanvasFit(size, size));
+        files::AreaReducer whole(files::CanvasFit(size));
         std::vector<QRgb> line(std::size_t(row.width));
         for (int i = 0; i < row.height; ++i) {
             for (int x = 0; x < row.width; ++x)
@@ -452,7 +452,7 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
         EXPECT_EQ(picture->size, QSize(int(row.width), int(row.height)));
         ASSERT_TRUE(picture->fitted);
         // The cells the picture covers show colour 0; the others nothing.
-        const files::GridFit fit = files::CanvasFit(picture->size, picture->size);
+        const files::GridFit fit = files::CanvasFit(picture->size);
         ASSERT_EQ(picture->image.size(), fit.Cells());
         for (int y = 0; y < picture->image.height(); ++y) {
             for (int x = 0; x < picture->image.width(); ++x) {

@@ -15,6 +15,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "files/kinds.h"
 #include "files/picturecheck.h"
 #include "icofixture.h"
+#include "jpegfixture.h"
 #include "support/photo.h"
 
 namespace {
@@ -47,44 +49,116 @@ QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
     return bytes;
 }
 
-// LZW codes as GIF packs them: least significant bit first, the code width growing with the
-// table as the decoder's does, and a clear code whenever the table is full.
-QByteArray Lzw(const std::vector<int>& indices, int minCodeSize) {
+// Packs LZW codes as GIF does: least significant bit first.
+class CodePacker {
+  public:
+    void Put(int code, int width) {
+        bits_ |= quint64(code) << count_;
+        for (count_ += width; count_ >= 8; count_ -= 8, bits_ >>= 8)
+            codes_.append(char(bits_ & 0xff));
+    }
+    QByteArray Finish() {
+        if (count_ > 0) codes_.append(char(bits_ & 0xff));
+        return codes_;
+    }
+
+  private:
+    QByteArray codes_;
+    quint64 bits_ = 0;
+    int count_ = 0;
+};
+
+// LZW codes as GIF packs them: the code width growing with the table as the decoder's does, and
+// a clear code whenever the table is full. `extends(prefix, index)` gives the table's code for
+// the string `prefix` followed by `index`, or -1; `add` enters it as `code`.
+template <typename Extends, typename Add>
+QByteArray LzwCodes(qint64 count, const std::function<int(qint64)>& index, int minCodeSize,
+                    Extends extends, Add add) {
     const int clear = 1 << minCodeSize, stop = clear + 1;
-    std::map<std::pair<int, int>, int> table;
     int next = stop + 1, width = minCodeSize + 1;
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto put = [&](int code) {
-        bits |= quint32(code) << count;
-        for (count += width; count >= 8; count -= 8, bits >>= 8) codes.append(char(bits & 0xff));
-    };
-    put(clear);
-    int prefix = indices.front();
-    for (std::size_t i = 1; i < indices.size(); ++i) {
-        const auto found = table.find({prefix, indices[i]});
-        if (found != table.end()) {
-            prefix = found->second;
+    CodePacker codes;
+    codes.Put(clear, width);
+    int prefix = index(0);
+    for (qint64 i = 1; i < count; ++i) {
+        const int value = index(i);
+        const int found = extends(prefix, value);
+        if (found >= 0) {
+            prefix = found;
             continue;
         }
-        put(prefix);
+        codes.Put(prefix, width);
         if (next == 4096) {
-            put(clear);
-            table.clear();
+            codes.Put(clear, width);
+            add(-1, 0, 0);  // forget every string
             next = stop + 1;
             width = minCodeSize + 1;
         } else {
-            table[{prefix, indices[i]}] = next;
+            add(prefix, value, next);
             if (next++ == 1 << width) ++width;
         }
-        prefix = indices[i];
+        prefix = value;
     }
-    put(prefix);
+    codes.Put(prefix, width);
     if (next == 1 << width && width < 12) ++width;  // the decoder adds an entry on the last code
-    put(stop);
-    if (count > 0) codes.append(char(bits & 0xff));
-    return codes;
+    codes.Put(stop, width);
+    return codes.Finish();
+}
+
+QByteArray Lzw(const std::vector<int>& indices, int minCodeSize) {
+    std::map<std::pair<int, int>, int> table;
+    return LzwCodes(
+        qint64(indices.size()), [&](qint64 i) { return indices[std::size_t(i)]; }, minCodeSize,
+        [&](int prefix, int value) {
+            const auto found = table.find({prefix, value});
+            return found == table.end() ? -1 : found->second;
+        },
+        [&](int prefix, int value, int code) {
+            if (prefix < 0) {
+                table.clear();
+            } else {
+                table[{prefix, value}] = code;
+            }
+        });
+}
+
+// The same codes for `count` pixels all of colour 0, without a table of pairs: in a run of one
+// colour the strings are runs of 1, 2, 3... pixels, entered in that order.
+QByteArray LzwOneColour(qint64 count, int minCodeSize) {
+    const int stop = (1 << minCodeSize) + 1;
+    int longest = 1;  // the longest run in the table
+    const auto code = [&](int run) { return run == 1 ? 0 : stop + run - 1; };
+    const auto run = [&](int c) { return c == 0 ? 1 : c - stop + 1; };
+    return LzwCodes(
+        count, [](qint64) { return 0; }, minCodeSize,
+        [&](int prefix, int) { return run(prefix) < longest ? code(run(prefix) + 1) : -1; },
+        [&](int prefix, int, int) { longest = prefix < 0 ? 1 : run(prefix) + 1; });
+}
+
+// A GIF89a file of one image over the whole screen, with a global table of 256 colours (the
+// palette, padded with black) and the image's LZW codes at minimum code size 8.
+QByteArray GifFile(int width, int height, std::vector<QRgb> palette, const QByteArray& codes) {
+    palette.resize(256, 0xff000000u);
+    QByteArray b("GIF89a");
+    auto u16 = [&](int v) {
+        b.append(char(v & 0xff));
+        b.append(char(v >> 8));
+    };
+    u16(width);
+    u16(height);
+    b.append(char(0xF7)).append('\0').append('\0');  // global table of 256 colours
+    for (QRgb c : palette) b.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    b.append(',');
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    b.append('\0').append(char(8));  // no local table; LZW minimum code size 8
+    for (qsizetype i = 0; i < codes.size(); i += 255) {
+        const qsizetype n = std::min<qsizetype>(255, codes.size() - i);
+        b.append(char(n)).append(codes.mid(i, n));
+    }
+    b.append('\0').append(';');
+    return b;
 }
 
 // Qt cannot write GIF, so a minimal GIF89a writer: a palette of the picture's colours (at most
@@ -101,29 +175,12 @@ QByteArray GifBytes(const QImage& in) {
             indices.push_back(it == palette.end() ? 0 : int(it - palette.begin()));
         }
     }
-    palette.resize(256, 0xff000000u);
-    QByteArray b("GIF89a");
-    auto u16 = [&](int v) {
-        b.append(char(v & 0xff));
-        b.append(char(v >> 8));
-    };
-    u16(image.width());
-    u16(image.height());
-    b.append(char(0xF7)).append('\0').append('\0');  // global table of 256 colours
-    for (QRgb c : palette) b.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
-    b.append(',');
-    u16(0);
-    u16(0);
-    u16(image.width());
-    u16(image.height());
-    b.append('\0').append(char(8));  // no local table; LZW minimum code size 8
-    const QByteArray codes = Lzw(indices, 8);
-    for (qsizetype i = 0; i < codes.size(); i += 255) {
-        const qsizetype n = std::min<qsizetype>(255, codes.size() - i);
-        b.append(char(n)).append(codes.mid(i, n));
-    }
-    b.append('\0').append(';');
-    return b;
+    return GifFile(image.width(), image.height(), palette, Lzw(indices, 8));
+}
+
+// A GIF of one colour, of any size, written in a moment.
+QByteArray OneColourGif(int width, int height, QRgb colour) {
+    return GifFile(width, height, {colour}, LzwOneColour(qint64(width) * height, 8));
 }
 
 // A picture whose 2x2 blocks each have their own colour, so that an exact halving gives one
@@ -376,22 +433,47 @@ TEST_F(ImportTest, LargeJpegLandsInItsRowsWithItsColour) {
     }
 }
 
-// A photo whose full decode the reader's memory limit refuses still loads: it is decoded at
-// reduced size. A bitmap as large loads too: it is read in strips.
-TEST_F(ImportTest, JpegIsDecodedSmallEnoughForTheMemoryLimit) {
+// Qt's decoders refuse an image over the reader's allocation limit; a picture within the
+// budgets loads whatever that limit is, and the limit is as it was afterwards. The JPEG is
+// decoded at 1/2 (its decode still 3.7 MB), the GIF whole (4 MB), the bitmap in strips.
+TEST_F(ImportTest, PictureWithinTheBudgetsLoadsWhateverTheReadersAllocationLimit) {
     const QString jpg = Write(QStringLiteral("photo.jpg"), Encoded(PhotoLike(2400, 1600), "jpg"));
+    const QString gif =
+        Write(QStringLiteral("photo.gif"), OneColourGif(1000, 1000, qRgb(0, 0, 255)));
     const QString bmp = Write(QStringLiteral("photo.bmp"), Encoded(PhotoLike(1000, 1000), "bmp"));
     const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(2);  // megabytes: the full photo needs 15
+    QImageReader::setAllocationLimit(2);  // megabytes
     const std::optional<files::ImportedPicture> photo = files::DecodeImageFile(dir.path(), jpg);
+    const std::optional<files::ImportedPicture> drawing = files::DecodeImageFile(dir.path(), gif);
     const bool bitmapLoaded = Load(bmp);
+    const int limitAfter = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(limit);
 
     ASSERT_TRUE(photo.has_value());
     EXPECT_EQ(photo->size, QSize(2400, 1600));
-    EXPECT_EQ(photo->image.size(), QSize(files::kJpegDecodeSide, files::kJpegDecodeSide * 2 / 3));
+    EXPECT_EQ(photo->scale, 2);
+    EXPECT_EQ(photo->image.size(), QSize(1200, 800));
+    ASSERT_TRUE(drawing.has_value());
+    EXPECT_EQ(drawing->image.size(), QSize(1000, 1000));
     EXPECT_TRUE(bitmapLoaded);
     EXPECT_NE(Pixel(16, 16), kMarker);
+    EXPECT_EQ(limitAfter, 2);
+}
+
+// A GIF of 81 megapixels, within the pixel budget, loads: its decode (324 MB) is over Qt's
+// own allocation limit.
+TEST_F(ImportTest, LargeGifWithinTheBudgetsLoads) {
+    constexpr int kSide = 9000;
+    ASSERT_LE(qint64(kSide) * kSide, files::kPixelBudget);
+    ASSERT_GT(qint64(kSide) * kSide * 4, qint64(QImageReader::allocationLimit()) << 20);
+    const QRgb colour = qRgb(30, 140, 90);
+    QString error;
+    ASSERT_TRUE(
+        Load(Write(QStringLiteral("large.gif"), OneColourGif(kSide, kSide, colour)), &error))
+        << error.toStdString();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour)) << x << "," << y;
 }
 
 // ---- Icons ---------------------------------------------------------------------------------
@@ -681,6 +763,14 @@ TEST_F(ImportTest, OnlyRegularFilesWithinTheCapAreRead) {
 
 // ---- Pixel budget ----------------------------------------------------------------------------
 
+// The side of the largest square of at most `pixels` pixels.
+int LargestSquareSide(qint64 pixels) {
+    int side = int(std::sqrt(double(pixels)));
+    while (qint64(side + 1) * (side + 1) <= pixels) ++side;
+    while (qint64(side) * side > pixels) --side;
+    return side;
+}
+
 // A picture may declare at most the budget's pixels, whatever the file holds. The JPEG rows
 // patch the frame size of a small file: the decoder would size its buffers by it (for a
 // progressive one, gigabytes), while a baseline one of 12000x12000 is decoded scaled down.
@@ -702,20 +792,32 @@ const std::vector<BudgetRow>& BudgetRows() {
         return gif;
     };
     const qint64 budget = files::kPixelBudget;
+    // The largest square within the pixel budget, and the side one more.
+    const int side = LargestSquareSide(budget);
     static const std::vector<BudgetRow> rows = {
         {.name = "jpg_8000x8000",
          .file = "a.jpg",
          .bytes = [=] { return WithFrameSize(small(), 8000, 8000); },
          .budget = budget,
          .loads = true},
-        {.name = "jpg_12000x12000",
+        {.name = "jpg_largest_square_within",
          .file = "a.jpg",
-         .bytes = [=] { return WithFrameSize(small(), 12000, 12000); },
+         .bytes = [=] { return WithFrameSize(small(), side, side); },
          .budget = budget,
          .loads = true},
-        {.name = "jpg_12650x12650_over",
+        {.name = "jpg_next_square_over",
          .file = "a.jpg",
-         .bytes = [=] { return WithFrameSize(small(), 12650, 12650); },
+         .bytes = [=] { return WithFrameSize(small(), side + 1, side + 1); },
+         .budget = budget,
+         .loads = false},
+        {.name = "jpg_wide_within",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 65000, int(budget / 65000)); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_wide_over",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 65000, int(budget / 65000) + 1); },
          .budget = budget,
          .loads = false},
         {.name = "progressive_30000x30000",
@@ -983,37 +1085,41 @@ QImage Noise(int width, int height) {
     return image;
 }
 
-class FitAccuracyTest : public ImportTest, public ::testing::WithParamInterface<QSize> {};
+// One canvas pixel of the exact fit of a picture, computed on its own in doubles.
+struct ExactPixel {
+    bool covered = false;  // its centre lies in the picture (on the first edge: outside)
+    bool whole = false;    // the picture covers all of it
+    double rgb[3] = {};    // the picture's average over the part of the pixel it covers
+};
+using ExactCanvas = std::array<std::array<ExactPixel, 32>, 32>;  // [y][x]
 
-// Each canvas pixel that the fitted picture covers fully is the exact area average of the
-// picture over that pixel, computed here on its own in doubles: the picture of w x h lies on
-// [left, left + w k) x [top, top + h k) of the canvas, k = 32 / max(w, h), centred across its
-// short side.
-TEST_P(FitAccuracyTest, EveryFullyCoveredPixelIsTheExactAreaAverage) {
-    const QSize size = GetParam();
-    const int w = size.width(), h = size.height();
-    const QImage picture = Noise(w, h);
-    QString error;
-    ASSERT_TRUE(Load(Write(QStringLiteral("noise.bmp"), Encoded(picture, "bmp")), &error))
-        << error.toStdString();
+// The picture of w x h lies on [left, left + w k) x [top, top + h k) of the canvas,
+// k = 32 / max(w, h), centred across its short side.
+ExactCanvas ExactFit(const QImage& image) {
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    const int w = picture.width(), h = picture.height();
     const double k = 32.0 / std::max(w, h);
     const double left = w >= h ? 0 : (h - w) / 2.0 * k, top = w >= h ? (w - h) / 2.0 * k : 0;
     const double right = left + w * k, bottom = top + h * k;
     constexpr double kEps = 1e-9;
-    int checked = 0, worst = 0;
+    ExactCanvas canvas;
     for (int cy = 0; cy < 32; ++cy) {
-        if (cy < top - kEps || cy + 1 > bottom + kEps) continue;
-        const double y0 = (cy - top) / k, y1 = (cy + 1 - top) / k;
         for (int cx = 0; cx < 32; ++cx) {
-            if (cx < left - kEps || cx + 1 > right + kEps) continue;
-            const double x0 = (cx - left) / k, x1 = (cx + 1 - left) / k;
+            ExactPixel& out = canvas[std::size_t(cy)][std::size_t(cx)];
+            out.covered = cx + 0.5 > left + kEps && cx + 0.5 <= right + kEps &&
+                          cy + 0.5 > top + kEps && cy + 0.5 <= bottom + kEps;
+            out.whole = cx >= left - kEps && cx + 1 <= right + kEps && cy >= top - kEps &&
+                        cy + 1 <= bottom + kEps;
+            if (!out.covered) continue;
+            const double x0 = std::max(0.0, (cx - left) / k),
+                         x1 = std::min(1.0 * w, (cx + 1 - left) / k);
+            const double y0 = std::max(0.0, (cy - top) / k),
+                         y1 = std::min(1.0 * h, (cy + 1 - top) / k);
             double sum[3] = {}, area = 0;
-            for (int sy = std::max(0, int(std::floor(y0))); sy < std::min(h, int(std::ceil(y1)));
-                 ++sy) {
+            for (int sy = int(std::floor(y0)); sy < std::min(h, int(std::ceil(y1))); ++sy) {
                 const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
                 const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
-                for (int sx = std::max(0, int(std::floor(x0)));
-                     sx < std::min(w, int(std::ceil(x1))); ++sx) {
+                for (int sx = int(std::floor(x0)); sx < std::min(w, int(std::ceil(x1))); ++sx) {
                     const double weight = wy * (std::min(x1, sx + 1.0) - std::max(x0, double(sx)));
                     sum[0] += qRed(row[sx]) * weight;
                     sum[1] += qGreen(row[sx]) * weight;
@@ -1021,12 +1127,44 @@ TEST_P(FitAccuracyTest, EveryFullyCoveredPixelIsTheExactAreaAverage) {
                     area += weight;
                 }
             }
-            const qint64 got = Pixel(cx, cy);  // 0x00BBGGRR
-            const int channels[3] = {int(got & 0xff), int(got >> 8 & 0xff), int(got >> 16 & 0xff)};
+            for (int c = 0; c < 3; ++c) out.rgb[c] = sum[c] / area;
+        }
+    }
+    return canvas;
+}
+
+// How far each channel of a canvas pixel (0x00BBGGRR) is from the exact average, in levels.
+std::array<double, 3> LevelsOff(qint64 got, const ExactPixel& exact) {
+    const int channels[3] = {int(got & 0xff), int(got >> 8 & 0xff), int(got >> 16 & 0xff)};
+    std::array<double, 3> off;
+    for (std::size_t c = 0; c < 3; ++c) off[c] = std::abs(channels[c] - exact.rgb[c]);
+    return off;
+}
+
+class FitAccuracyTest : public ImportTest, public ::testing::WithParamInterface<QSize> {};
+
+// Each canvas pixel that the fitted picture covers fully is the exact area average of the
+// picture over that pixel (ExactFit).
+TEST_P(FitAccuracyTest, EveryFullyCoveredPixelIsTheExactAreaAverage) {
+    const QSize size = GetParam();
+    const int w = size.width(), h = size.height();
+    const QImage picture = Noise(w, h);
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("noise.bmp"), Encoded(picture, "bmp")), &error))
+        << error.toStdString();
+    const ExactCanvas exact = ExactFit(picture);
+    const double k = 32.0 / std::max(w, h);
+    constexpr double kEps = 1e-9;
+    int checked = 0, worst = 0;
+    for (int cy = 0; cy < 32; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            const ExactPixel& pixel = exact[std::size_t(cy)][std::size_t(cx)];
+            if (!pixel.whole) continue;
+            const std::array<double, 3> off = LevelsOff(Pixel(cx, cy), pixel);
             for (int c = 0; c < 3; ++c) {
-                const int off = int(std::ceil(std::abs(channels[c] - sum[c] / area) - kEps));
-                worst = std::max(worst, off);
-                ASSERT_LE(off, 1) << cx << "," << cy << " channel " << c;
+                const int levels = int(std::ceil(off[std::size_t(c)] - kEps));
+                worst = std::max(worst, levels);
+                ASSERT_LE(levels, 1) << cx << "," << cy << " channel " << c;
             }
             ++checked;
         }
@@ -1044,6 +1182,104 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FitAccuracyTest,
                          [](const auto& row) {
                              return SizeName(row.param.width(), row.param.height());
                          });
+
+// ---- JPEGs to the level ----------------------------------------------------------------------
+
+// Gradients under discs with sharp edges in saturated colours, the same for a size every time:
+// the edges are where a decode at reduced scale, or a second resampling, shows.
+QImage DiscsOverGradient(QSize size) {
+    const int w = size.width(), h = size.height();
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgb(x * 255 / w, y * 255 / h, 255 - (x + y) * 255 / (w + h));
+    }
+    quint32 seed = quint32(w * 31 + h);
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 12; ++i) {
+        const QRgb colour = qRgb(next() < 0.5 ? 0 : 255, next() < 0.5 ? 0 : 255, int(next() * 255));
+        const double cx = next() * w, cy = next() * h, r = (0.03 + 0.15 * next()) * std::min(w, h);
+        for (int y = std::max(0, int(cy - r)); y < std::min(h, int(cy + r) + 1); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = std::max(0, int(cx - r)); x < std::min(w, int(cx + r) + 1); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) row[x] = colour;
+            }
+        }
+    }
+    return image;
+}
+
+struct JpegRow {
+    QSize size;
+    files_test::Chroma chroma;
+    bool progressive;
+};
+
+std::string JpegRowName(const JpegRow& row) {
+    return SizeName(row.size.width(), row.size.height()) +
+           (row.chroma == files_test::Chroma::Whole ? "_444" : "_420") +
+           (row.progressive ? "_progressive" : "_baseline");
+}
+
+void PrintTo(const JpegRow& row, std::ostream* out) {
+    *out << JpegRowName(row);
+}
+
+std::vector<JpegRow> JpegRows() {
+    std::vector<JpegRow> rows;
+    for (const QSize size : {QSize(300, 600), QSize(1001, 999), QSize(2000, 1500),
+                             QSize(3000, 2000), QSize(4001, 2999), QSize(6000, 4000)}) {
+        for (const files_test::Chroma chroma :
+             {files_test::Chroma::Whole, files_test::Chroma::Subsampled}) {
+            for (const bool progressive : {false, true})
+                rows.push_back({size, chroma, progressive});
+        }
+    }
+    return rows;
+}
+
+class JpegExactTest : public ImportTest, public ::testing::WithParamInterface<JpegRow> {};
+
+// Every canvas pixel the picture covers is within 2 levels per channel of the exact average
+// (ExactFit) of the JPEG's full decode, over the part of the pixel the picture covers; the
+// pixels it does not cover keep what the canvas had.
+TEST_P(JpegExactTest, EveryCoveredPixelIsWithinTwoLevelsOfTheFullDecode) {
+    const JpegRow& row = GetParam();
+    const QByteArray jpeg =
+        files_test::JpegFile(DiscsOverGradient(row.size), row.chroma, row.progressive);
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QImage full = reader.read();
+    ASSERT_EQ(full.size(), row.size) << reader.errorString().toStdString();
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("picture.jpg"), jpeg), &error)) << error.toStdString();
+    const ExactCanvas exact = ExactFit(full);
+    double worst = 0;
+    for (int cy = 0; cy < 32; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            const ExactPixel& pixel = exact[std::size_t(cy)][std::size_t(cx)];
+            if (!pixel.covered) {
+                ASSERT_EQ(Pixel(cx, cy), kMarker) << cx << "," << cy;
+                continue;
+            }
+            const std::array<double, 3> off = LevelsOff(Pixel(cx, cy), pixel);
+            for (std::size_t c = 0; c < 3; ++c) {
+                worst = std::max(worst, off[c]);
+                EXPECT_LE(off[c], 2.0) << cx << "," << cy << " channel " << c;
+            }
+        }
+    }
+    RecordProperty("worst_levels_off", std::to_string(worst));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, JpegExactTest, ::testing::ValuesIn(JpegRows()),
+                         [](const auto& row) { return JpegRowName(row.param); });
 
 // ---- Upright pictures ----------------------------------------------------------------------
 
@@ -1314,12 +1550,15 @@ TEST(PictureCheck, JpegCoefficientMemory) {
     }
 }
 
-// A file of a few hundred bytes that would make the decoder hold a gigabyte is refused before
-// it is decoded, under the pixel budget though it is.
+// A file of a few hundred bytes that would make the decoder hold more than the memory budget
+// is refused before it is decoded, under the pixel budget though it is: a progressive JPEG
+// whose colour is not subsampled keeps 6 bytes of coefficients a pixel, so a square just over
+// the budget's sixth.
 TEST_F(ImportTest, JpegNeedingMoreThanTheMemoryBudgetIsRefused) {
+    const int side = LargestSquareSide(files::kMemoryBudget / 6) + 8;
     const QByteArray jpeg =
-        WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), 12649, 12649, true, 0x11);
-    ASSERT_LT(qint64(12649) * 12649, files::kPixelBudget);
+        WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), side, side, true, 0x11);
+    ASSERT_LE(qint64(side) * side, files::kPixelBudget);
     ASSERT_LT(jpeg.size(), 1024);
     QString error;
     EXPECT_FALSE(files::DecodeImageFile(dir.path(), Write(QStringLiteral("a.jpg"), jpeg), &error)
@@ -1447,6 +1686,15 @@ TEST(PictureCheck, GifWriterMatchesTheDecoder) {
     ASSERT_EQ(decoded.size(), picture.size());
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y));
+    // One colour over 9 megapixels: the table fills up (at about 7.4) and starts again.
+    const QRgb colour = qRgb(30, 140, 90);
+    const QImage plain = QImage::fromData(OneColourGif(3000, 3000, colour), "GIF")
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(plain.size(), QSize(3000, 3000));
+    for (int y = 0; y < 3000; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+        for (int x = 0; x < 3000; ++x) ASSERT_EQ(row[x], colour) << x << "," << y;
+    }
 }
 
 // The declared size, which the pixel budget is checked against, from each kind's headers.
