@@ -1,12 +1,13 @@
-"""What the GNOME and KDE input tests share: their processes, screen pictures, the pointer
-gestures built from a compositor's press, move and release, and the steps they check.
+"""What the input tests under sway, GNOME's and KDE's compositors share: their processes, screen
+pictures, the pointer gestures built from a compositor's press, move and release, and the steps
+they check.
 
 A desktop object gives:
   size                                           the output's width and height
   move(x, y), press(), release(), key_escape()   input through the compositor's own interface
   picture()                                      the whole output as a Picture
-Windows' rectangles are read from the pictures: what differs from the output before the editor
-started. Pictures are taken once two in a row agree: one taken right after a drag may still show
+Windows' rectangles are read from the pictures (what differs from the output before the editor
+started) unless a Gestures subclass asks the compositor. Pictures are taken once two in a row agree: one taken right after a drag may still show
 the window part of the way (a screencast frame lags behind the compositor).
 """
 import os
@@ -190,18 +191,27 @@ class Gestures:
         fail("the screen never settled")
 
     def window_rect(self):
-        """The editor's rectangle, when it is the only window: all that is not background."""
-        rect = self.settled_picture().box_differing(self.background)
-        if rect is None:
-            fail("the editor's window is not on the screen")
-        return rect
+        """The editor's rectangle, once at rest, when it is the only window: all that is not
+        background."""
+        rect = wait_for("the editor's window",
+                        lambda: self.settled_picture().box_differing(self.background))
+        while True:  # the same twice, should the compositor still be placing it
+            again = self.settled_picture().box_differing(self.background)
+            if again == rect:
+                return rect
+            rect = again
+
+    def question_rect(self, before):
+        """The rectangle of the question that appeared since the picture `before`."""
+        wait_for("the close question", lambda: self.settled_picture().box_differing(before))
+        time.sleep(0.5)
+        return self.settled_picture().box_differing(before)
 
 
-def check_all(g, name):
+def check_all(g, name, slack=4):
     """The steps every desktop passes: a press paints its cell, the title strip moves the window,
-    the right edge widens it, and Esc's question closes the editor with No. `g` is a Gestures."""
-    slack = 4
-    rect = wait_for("the editor's window", lambda: g.settled_picture().box_differing(g.background))
+    the right edge widens it (both by the drag, within `slack` pixels), and Esc's question closes
+    the editor with No. `g` is a Gestures."""
     rect = g.window_rect()
     if rect["width"] < CANVAS[0] + 32 or rect["height"] < CANVAS[1] + 32:
         fail(f"the editor's window is {rect}, too small to be the editor")
@@ -218,7 +228,8 @@ def check_all(g, name):
     # A press paints the cell under the pointer and the canvas pixel, and nothing beside them.
     col, row = 5, 7
     if look(rect, col, row) != (WHITE, WHITE) or look(rect, col + 1, row) != (WHITE, WHITE):
-        fail(f"cells ({col},{row}) and ({col + 1},{row}) are not white at start: {rect} {look(rect, col, row)}")
+        fail(f"cells ({col},{row}) and ({col + 1},{row}) of the window at {rect} are not white "
+             "at start")
     g.click(*cell_centre(rect, col, row))
     painted, beside = look(rect, col, row), look(rect, col + 1, row)
     if painted != (BLACK, BLACK):
@@ -256,9 +267,7 @@ def check_all(g, name):
     # Esc with an unsaved change asks; the No button closes the editor without saving.
     before = g.settled_picture()
     g.d.key_escape()
-    box = wait_for("the close question", lambda: g.settled_picture().box_differing(before))
-    time.sleep(0.5)
-    box = g.settled_picture().box_differing(before)
+    box = g.question_rect(before)
     g.click(*find_no_button(g.settled_picture(), box))
     wait_for("the editor to end", lambda: PROCS.ended("app"), timeout=10, app_may_end=True)
     if PROCS.procs["app"].returncode != 0:

@@ -1,4 +1,5 @@
-"""A small VNC client (RFB 3.8, no security) that only sends input: pointer and key events.
+"""A small VNC client (RFB 3.8, no security) that only sends input: pointer and key events
+(desktop.Gestures makes clicks and drags of them).
 
 The server (wayvnc) turns them into a virtual pointer and keyboard of the compositor's seat, so
 the program under test sees them as a real mouse and keyboard.
@@ -58,27 +59,6 @@ class RfbInput:
     def release(self, button=BUTTON_LEFT):
         self.buttons &= ~button
         self._pointer(*self.at)
-
-    def click(self, x, y):
-        self.move(x, y)
-        self.press()
-        time.sleep(0.05)
-        self.release()
-
-    def drag(self, start, end, steps=12):
-        """Presses at start, moves to end in steps (the first a small one, as a hand does), and
-        releases there."""
-        (x0, y0), (x1, y1) = start, end
-        self.move(x0, y0)
-        self.press()
-        time.sleep(0.1)
-        self.move(x0 + (1 if x1 > x0 else -1 if x1 < x0 else 0),
-                  y0 + (1 if y1 > y0 else -1 if y1 < y0 else 0))
-        time.sleep(0.1)
-        for i in range(1, steps + 1):
-            self.move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
-        time.sleep(0.1)
-        self.release()
 
     def key(self, keysym):
         self.sock.sendall(struct.pack(">BBxxI", 4, 1, keysym))

@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Private copies, so that everything the editor writes stays here and the user can read them.
 cp "$binary" "$work/tsubu"
-cp "$here/sway_input.py" "$here/rfb.py" "$work/"
+cp "$here/sway_input.py" "$here/rfb.py" "$here/desktop.py" "$work/"
 
 # A sanitizer's suppressions file must be readable by that user too.
 if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
