@@ -9,6 +9,14 @@ cannot start here, 1 on a failure. desktop.check_all says what is checked.
 Absolute pointer motion in a RemoteDesktop session is given in the coordinates of one of its
 ScreenCast streams, so the session records the monitor; the same stream, read through PipeWire
 with GStreamer, gives the screen pictures (without the pointer drawn into them).
+
+mutter moves a window by the whole of a title-strip drag, in one step or many: it measures the
+move from where the button went down, so a jump to the end 0.1 s before the release moves the
+window all the way although the editor asks to be moved only after the jump. A picture taken
+within about half a second of the release may still show the window part of the way, at one of
+the drag's steps (two thirds of a drag of three steps), since the stream's frames come after the
+compositor's: pictures are taken once two in a row agree. A release that reaches mutter before
+the editor's move request (a press, a jump and a release with no pause) moves nothing.
 """
 import os
 import sys
