@@ -35,6 +35,18 @@ if startup:
                 rows.append((what, f"{tsubu[key]:.1f} ms", f"{bare[key]:.1f} ms (bare Qt window)",
                              f"{ratio:.2f}×",
                              verdict(ratio, STARTUP_GOALS[key]) if key in STARTUP_GOALS else ""))
+        # What naming a photo adds to each program's own blank start.
+        bare_photo, tsubu_photo = by.get("bare_photo"), by.get("tsubu_photo")
+        if bare_photo and tsubu_photo and all(
+                p.get("settled_ms") for p in (bare, tsubu, bare_photo, tsubu_photo)):
+            added = tsubu_photo["settled_ms"] - tsubu["settled_ms"]
+            floor = bare_photo["settled_ms"] - bare["settled_ms"]
+            ratio = added / floor
+            rows.append(("start-up with a 6000×4000 JPEG named, settled frame over a blank start",
+                         f"+{added:.1f} ms ({tsubu_photo['settled_ms']:.1f} ms)",
+                         f"+{floor:.1f} ms ({bare_photo['settled_ms']:.1f} ms, bare Qt window "
+                         "decoding it scaled into its label)", f"{ratio:.2f}×",
+                         verdict(ratio, 1.3)))
         if bare.get("rss_mb") and tsubu.get("rss_mb"):
             ratio = tsubu["rss_mb"] / bare["rss_mb"]
             rows.append(("resident memory after start-up", f"{tsubu['rss_mb']:.1f} MB",

@@ -12,6 +12,7 @@ The programs take turns run by run, so that they share the machine's noise.
 
 usage: startup.py [--runs N] [--warmup N] [--quiet MS] [--idle S] [--timeout S] [--json FILE]
                   LABEL=PROGRAM [LABEL=PROGRAM ...]
+PROGRAM may carry arguments, split as a shell would ("photo=bare_window /tmp/photo.jpg").
 """
 import argparse
 import ctypes
@@ -19,6 +20,7 @@ import hashlib
 import json
 import os
 import select
+import shlex
 import signal
 import statistics
 import subprocess
@@ -212,7 +214,7 @@ def end(process):
 def time_once(screen, program, opts):
     screen.discard_events()
     t0 = clock_ms()
-    process = subprocess.Popen([program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(program, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, start_new_session=True)
     deadline = t0 + opts.timeout * 1000
     window = rect = None
@@ -290,7 +292,7 @@ def main():
         label, sep, path = program.partition("=")
         if not sep or not label or not path:
             parser.error(f"not LABEL=PROGRAM: {program!r}")
-        programs.append({"label": label, "program": path, "samples": []})
+        programs.append({"label": label, "program": shlex.split(path), "samples": []})
 
     screen = Screen()
     failed = False
