@@ -7,11 +7,14 @@
 
 #include "editor/color.h"
 #include "inputmasks.h"
+#include "palette.h"
 
 namespace app {
 
 // A plain box whose background colour is a value of the editor: the current colour of a mouse
 // button, or the key colour. System colours stay references and are resolved when painted.
+// A screen reader sees a button; one that holds a button's colour is named by the button and
+// the colour it holds ("左ボタン：黒").
 class ColorBox : public QWidget {
     Q_OBJECT
   public:
@@ -25,6 +28,15 @@ class ColorBox : public QWidget {
     void SetBackColor(editor::ColorValue c) {
         back_ = c;
         update();
+        if (holder_.isEmpty()) return;
+        // Told to a screen reader as a change only when it is one.
+        const QString name = holder_ + u'：' + ColorName(back_);
+        if (name != accessibleName()) setAccessibleName(name);
+    }
+    // Names the box after what it holds: holder is whose colour it is.
+    void NameByHolder(const QString& holder) {
+        holder_ = holder;
+        SetBackColor(back_);
     }
 
     std::function<void(const QMouseEvent&)> MouseDown;
@@ -49,6 +61,7 @@ class ColorBox : public QWidget {
 
   private:
     editor::ColorValue back_;
+    QString holder_;
 };
 
 }  // namespace app

@@ -4,12 +4,14 @@
 #include <QMouseEvent>
 #include <functional>
 
+#include "accessible.h"
 #include "inputmasks.h"
 
 namespace app {
 
 // A picture that acts as a button: it reports moves, releases and clicks (a press and release of
-// the left button over it).
+// the left button over it). A screen reader sees a button named by its accessible name, whose
+// action is a click.
 class ImageButton : public QLabel {
     Q_OBJECT
   public:
@@ -21,6 +23,9 @@ class ImageButton : public QLabel {
 
     std::function<void(const QMouseEvent&)> MouseMove, MouseUp;
     std::function<void()> Click;
+    // For a button that stands for a choice (a tool): whether it is the one chosen now. A screen
+    // reader then sees a checkable button.
+    std::function<bool()> Checked;
 
   protected:
     // Taken, so that the title strip under the button does not start a window drag.
@@ -33,6 +38,8 @@ class ImageButton : public QLabel {
         if (MouseUp && (e->button() & kHandledButtons)) MouseUp(*e);
         if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
             Click();
+        // A release may have chosen another tool.
+        ReportCheckedChanges(parentWidget());
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "accessible.h"
 #include "chrome.h"
 #include "editor/editview.h"
 #include "editor/tools.h"
@@ -53,6 +54,7 @@ FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
       own_ui_(ui_ ? nullptr : std::make_unique<shell::QtUi>()),
       ui(ui_ ? *ui_ : *own_ui_),
       comdlg(ui) {
+    InstallAccessibility();  // before the window and its controls are first asked for
     setWindowTitle(QStringLiteral("tsubu"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
@@ -142,7 +144,7 @@ void FrmMain::BuildControls() {
     picTranspare = new ColorBox(ed.TransColor, Picture1);
     picTranspare->setGeometry(Px(4200), 0, Px(375), Px(375));
     picTranspare->MouseDown = [this](const QMouseEvent& e) { picTranspare_MouseDown(e); };
-    lblTranspare = new QLabel(QStringLiteral("透明"), Picture1);
+    lblTranspare = new QLabel(QString::fromUtf16(kKeyColorName), Picture1);
     lblTranspare->setGeometry(Px(4200), Px(420), Px(615), Px(255));
     Label3 = new ImageButton(PicSheet);
     Label3->setText(QStringLiteral("開く"));
@@ -170,6 +172,27 @@ void FrmMain::BuildControls() {
 
     new shell::EdgeResizer(this);  // no title bar, but a sizing frame
     new PictureRatioWatch(this);
+
+    // What a screen reader calls the controls: the tools by their tooltips, and which is chosen.
+    picTitle->setAccessibleName(QStringLiteral("ツール"));
+    for (int i = 0; i < kToolButtons; ++i) {
+        imgTool[std::size_t(i)]->setAccessibleName(ToolTipText(i));
+        if (i != kUndoButton)
+            imgTool[std::size_t(i)]->Checked = [this, i] {
+                return ed.ToolNo == editor::ToolNoOf(std::size_t(i));
+            };
+    }
+    Image1->setAccessibleName(QStringLiteral("メニュー"));
+    Image2->setAccessibleName(QStringLiteral("終了"));
+    Label3->setAccessibleName(Label3->text());
+    imgBig->setAccessibleName(QStringLiteral("拡大"));
+    imgSmall->setAccessibleName(QStringLiteral("縮小"));
+    picEdit->setAccessibleName(QStringLiteral("編集画面"));
+    picTarget->setAccessibleName(QStringLiteral("実寸の絵"));
+    picPalet->setAccessibleName(QStringLiteral("パレット"));
+    picLeft->NameByHolder(QStringLiteral("左ボタン"));
+    picRight->NameByHolder(QStringLiteral("右ボタン"));
+    picTranspare->setAccessibleName(QString::fromUtf16(kKeyColorName));
 }
 
 // Start-up: every step runs even when an earlier one failed.

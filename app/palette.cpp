@@ -46,6 +46,15 @@ std::optional<int> PaletteIndexAt(double x, double y, double W, double H) {
     return int(index);
 }
 
+QString ColorName(editor::ColorValue c) {
+    if (c == editor::kInactiveTitleBar) return QString::fromUtf16(kKeyColorName);
+    for (std::size_t i = 0; i < kPalColors.size(); ++i) {
+        if (kPalColors[i] == c) return QString::fromUtf16(kPalColorNames[i]);
+    }
+    const QRgb rgb = editor::ToQRgb(c);
+    return QStringLiteral("RGB(%1, %2, %3)").arg(qRed(rgb)).arg(qGreen(rgb)).arg(qBlue(rgb));
+}
+
 QRect BoxPixels(const TwipBox& box) {
     const int left = editor::TwipsToPixels(box.x);
     const int top = editor::TwipsToPixels(box.y);

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -37,6 +38,32 @@ inline constexpr std::array<editor::ColorValue, 16> kPalColors{{
     editor::RGB(0, 0, 128),
     editor::RGB(128, 0, 128),
 }};
+
+// What a screen reader calls each colour of kPalColors, index for index.
+inline constexpr std::array<const char16_t*, kPalColors.size()> kPalColorNames{{
+    u"白",
+    u"明るい灰色",
+    u"赤",
+    u"黄色",
+    u"黄緑",
+    u"水色",
+    u"青",
+    u"赤紫",
+    u"灰色",
+    u"黒",
+    u"暗い赤",
+    u"オリーブ",
+    u"緑",
+    u"青緑",
+    u"紺",
+    u"紫",
+}};
+// The key colour's name, on its box and wherever a colour box holds it.
+inline constexpr char16_t kKeyColorName[] = u"透明";
+
+// The name of a colour a colour box can hold: a palette colour's, the key colour's, otherwise
+// its red, green and blue.
+QString ColorName(editor::ColorValue c);
 
 // A box in twips: its top-left corner and its extent. For a drawn cell the extent is the Step to
 // the opposite corner, which is inside the box (a filled box covers one pixel more each way); for
@@ -89,6 +116,12 @@ class PaletteView : public QWidget {
 
     // A release of the left, right or middle button, wherever it happens; at is in twips.
     std::function<void(Qt::MouseButton button, QPointF at)> MouseUp;
+
+    // The cells as shown, for a screen reader: how many, where (in logical pixels of the
+    // palette) and in which colour.
+    int CellCount() const { return int(cells_.size()); }
+    QRectF CellRect(int index) const { return FilledBoxPixels(cells_.at(std::size_t(index))); }
+    editor::ColorValue CellColor(int index) const { return colors_.at(std::size_t(index)); }
 
   protected:
     void paintEvent(QPaintEvent*) override;
