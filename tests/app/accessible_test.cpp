@@ -7,11 +7,17 @@
 
 #include <QAccessible>
 #include <QImage>
+#include <ostream>
 
 #include "app/chrome.h"
 #include "app/palette.h"
 #include "app/titlestrip.h"
 #include "window_fixture.h"
+
+// Names in failures as text, not as bytes. Static: other tests of this binary may print their own.
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
 
 namespace {
 
@@ -167,6 +173,7 @@ TEST_F(AccessibleTest, ThePaletteHasAButtonPerCellNamedByItsColour) {
 
 TEST_F(AccessibleTest, ACellsPressActionGivesTheLeftButtonItsColourAsAClickDoes) {
     QAccessibleInterface* palette = Palette();
+    ASSERT_EQ(palette->childCount(), int(app::kPalColors.size()));
     for (int i = 0; i < palette->childCount(); ++i) {
         SCOPED_TRACE(i);
         DoPress(palette->child(i));

@@ -24,7 +24,7 @@ failures = []
 
 
 def fail(message):
-    print(f"FAIL: {message}")
+    print("FAIL:\n  " + "\n  ".join(failures + [message]))
     sys.exit(1)
 
 
@@ -206,8 +206,7 @@ def check(pid):
     print(f"palette: the press action on {cell.name!r} named the left box {want!r}")
 
     if failures:
-        print("FAIL:\n  " + "\n  ".join(failures))
-        sys.exit(1)
+        fail(f"{len(failures)} failures above")
 
     # The close button's press action closes the editor (a11y.sh waits for its exit).
     close = [b for b in buttons if b.name == "終了"]
