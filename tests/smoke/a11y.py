@@ -3,12 +3,14 @@
 hence /usr/bin/python3). Run by a11y.sh inside a private session bus with its own accessibility
 bus and a virtual X server.
 
-  a11y.py bus         exit 0 once the accessibility bus answers; 77 when it never does
-  a11y.py check PID   read the tree of the editor with that process id and work it: every
-                      button, picture and palette cell has a name; a tool's press action chooses
-                      it (its checked state, the events a screen reader hears, the highlight on
-                      the screen); a palette cell's press action gives the left button its colour
-                      (the left box's name and the screen); the close button's action closes.
+  a11y.py bus           exit 0 once the accessibility bus answers; 77 when it never does
+  a11y.py run EDITOR    start the editor (listening for its events first, as a screen reader
+                        that runs before it does), read its tree and work it: every button,
+                        picture and palette cell has a name; a tool's press action chooses it
+                        (its checked state, the events a screen reader hears, the highlight on
+                        the screen); a palette cell's press action gives the left button its
+                        colour (the left box's name and the screen); the close button's press
+                        action closes it, and it ends with status 0.
 """
 import os
 import subprocess
@@ -23,9 +25,12 @@ STRIP, HIGHLIGHT = (0, 128, 128), (0, 160, 160)
 failures = []
 
 
+class Failed(Exception):
+    pass
+
+
 def fail(message):
-    print("FAIL:\n  " + "\n  ".join(failures + [message]))
-    sys.exit(1)
+    raise Failed("\n  ".join(failures + [message]))
 
 
 def bus_answers():
@@ -50,12 +55,14 @@ def bus_answers():
 
 
 class Editor:
-    def __init__(self, pid):
+    def __init__(self, command):
         import pyatspi
         self.at = pyatspi
-        self.pid = pid
         self.events = []
-        self.app = self.wait(self.find_app, f"the editor (pid {pid}) on the accessibility bus")
+        self.at.Registry.registerEventListener(self.events.append, "object:state-changed:checked")
+        self.process = subprocess.Popen(command)
+        self.pid = self.process.pid
+        self.app = self.wait(self.find_app, "the editor on the accessibility bus")
 
     # Polls until cond() gives something true, letting AT-SPI events in between.
     def wait(self, cond, what, timeout=30):
@@ -67,6 +74,8 @@ class Editor:
             got = cond()
             if got:
                 return got
+            if self.process.poll() is not None:
+                fail(f"{what}: the editor ended with status {self.process.returncode}")
             if time.monotonic() > end:
                 fail(f"{what}: not seen in {timeout} s")
             time.sleep(0.05)
@@ -115,9 +124,6 @@ class Editor:
         e = obj.queryComponent().getExtents(self.at.DESKTOP_COORDS)
         return e.x, e.y, e.width, e.height
 
-    def listen(self, event):
-        self.at.Registry.registerEventListener(self.events.append, event)
-
 
 def screen():
     with tempfile.NamedTemporaryFile(suffix=".xwd") as shot:
@@ -125,8 +131,7 @@ def screen():
         return read_xwd(shot.name)[2]
 
 
-def check(pid):
-    ed = Editor(pid)
+def check(ed):
     at = ed.at
     nodes = ed.tree()
     frames = [o for _, o in nodes if ed.role(o) == at.ROLE_FRAME]
@@ -174,8 +179,6 @@ def check(pid):
 
     # A tool's press action chooses it: its checked state, the events a screen reader hears,
     # and the highlight behind its button on the screen.
-    ed.listen("object:state-changed:checked")
-    time.sleep(0.5)  # the editor hears of the listener from the registry
     old, new = buttons[chosen[0]], buttons[chosen[0] + 1]
     ed.press(new)
     ed.wait(lambda: ed.checked(new) and not ed.checked(old),
@@ -208,20 +211,36 @@ def check(pid):
     if failures:
         fail(f"{len(failures)} failures above")
 
-    # The close button's press action closes the editor (a11y.sh waits for its exit).
+    # The close button's press action closes the editor, which has nothing to ask.
     close = [b for b in buttons if b.name == "終了"]
     if not close:
         fail(f"a close button named 終了 among {names}")
     ed.press(close[0])
+    try:
+        status = ed.process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail("the close button's press action did not close the editor")
+    if status != 0:
+        fail(f"the editor ended with status {status}")
+    print("close: the close button's press action ended the editor with status 0")
 
 
 def main():
     if sys.argv[1:2] == ["bus"]:
         sys.exit(0 if bus_answers() else 77)
-    if sys.argv[1:2] == ["check"] and len(sys.argv) == 3:
-        check(int(sys.argv[2]))
-        return
-    sys.exit(__doc__)
+    if sys.argv[1:2] != ["run"] or len(sys.argv) != 3:
+        sys.exit(__doc__)
+    ed = None
+    try:
+        ed = Editor(sys.argv[2:])
+        check(ed)
+    except Failed as e:
+        print(f"FAIL:\n  {e}")
+        sys.exit(1)
+    finally:
+        if ed and ed.process.poll() is None:
+            ed.process.kill()
+            ed.process.wait()
 
 
 if __name__ == "__main__":

@@ -20,14 +20,13 @@ for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-b
 done
 [ -n "$launcher" ] || { echo "FAIL: at-spi-bus-launcher is not installed (at-spi2-core; scripts/setup)"; exit 1; }
 "$python" -c 'import pyatspi' || { echo "FAIL: pyatspi is missing (python3-pyatspi; scripts/setup)"; exit 1; }
-for tool in xdotool xwd; do
+for tool in xwd; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup)"; exit 1; }
 done
 
 work=$(mktemp -d)
-xvfb_pid="" launcher_pid="" app_pid=""
+xvfb_pid="" launcher_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -50,23 +49,10 @@ fi
 [ "$status" -eq 0 ] || exit "$status"
 
 # A private copy, so that the settings file it writes beside itself stays in the temp folder.
+# a11y.py starts it, listening for its events first, and ends it through its close button.
 cp "$binary" "$work/tsubu"
-HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb \
-  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/tsubu" >"$work/app.log" 2>&1 &
-app_pid=$!
-timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" >/dev/null ||
-  { echo "FAIL: no window"; cat "$work/app.log"; exit 1; }
-
-"$python" "$here/a11y.py" check "$app_pid" || { tail -n 20 "$work/app.log"; exit 1; }
-
-# The close button's press action was the last step: the editor ends, with nothing to ask.
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: the close button's action did not close the editor"; exit 1; fi
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; tail -n 20 "$work/app.log"; exit 1; }
+mkdir -m 700 "$work/runtime"
+HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime \
+  QT_QPA_PLATFORM=xcb \
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$python" "$here/a11y.py" run "$work/tsubu"
 echo "smoke_a11y: 4 passed, 0 failed"
