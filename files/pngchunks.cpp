@@ -17,6 +17,8 @@ constexpr std::uint32_t Type(const char (&name)[5]) {
 }
 
 constexpr std::uint32_t kEnd = Type("IEND");
+// IEND as a file holds it: no data, and its CRC.
+constexpr char kEndChunk[] = "\0\0\0\0IEND\xae\x42\x60\x82";
 // The ancillary chunks that change the pixels of the decoded image.
 constexpr std::array<std::uint32_t, 5> kImageAncillary = {Type("tRNS"), Type("gAMA"), Type("cHRM"),
                                                           Type("sRGB"), Type("iCCP")};
@@ -36,13 +38,17 @@ QByteArray PngImageChunks(ByteReader png) {
     while (png.Has(at, 8)) {
         const qint64 length = png.U32BigEndian(at);
         const std::uint32_t type = png.U32BigEndian(at + 4);
-        if (!png.Has(at, kChunkOverhead + length)) break;
+        if (!png.Has(at, kChunkOverhead + length)) {
+            // The decoder would allocate the declared length before it found the bytes missing.
+            if (Needed(type)) return {};
+            break;
+        }
         if (Needed(type)) out.append(data + at, kChunkOverhead + length);
         at += kChunkOverhead + length;
         if (type == kEnd) return out;
     }
-    if (at < png.Size()) out.append(data + at, png.Size() - at);
-    return out;
+    // Every chunk was whole, or the one that was not is not needed: the image ends here.
+    return out + QByteArray::fromRawData(kEndChunk, sizeof kEndChunk - 1);
 }
 
 }  // namespace files

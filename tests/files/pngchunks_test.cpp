@@ -87,18 +87,62 @@ TEST(PngImageChunks, ACriticalChunkUnknownToTheDecoderIsHandedOnSoThatItRefuses)
     EXPECT_FALSE(ReadIcon(files_test::IconFile({{7, 5, 32, png}})));
 }
 
-TEST(PngImageChunks, AChunkCutOffByTheEndIsHandedOnAsItIs) {
-    const QByteArray whole =
-        WithExtraChunks(Pattern(QImage::Format_ARGB32), PngCompressedText(100), QByteArray());
-    qsizetype idat = kPngSignature.size();
+// The chunk's length field, type and the first bytes of its data, cut off there.
+QByteArray CutChunk(const char* type, std::uint32_t declared, const QByteArray& data) {
+    QByteArray out;
+    testing_support::AddBig32(out, declared);
+    return out + QByteArray(type, 4) + data;
+}
+
+// Every chunk of the stream whole: its declared length within the bytes that follow. Nothing
+// handed on has none cut off.
+bool AllWhole(const QByteArray& png) {
+    if (png.isEmpty()) return true;
+    qsizetype at = kPngSignature.size();
+    for (const PngPart& c : PngParts(png)) at += c.bytes.size();
+    return at == png.size();
+}
+
+// A chunk cut off by the end of an 83-byte icon, declaring 2 GiB, was handed to the decoder,
+// which allocated that much before it found the bytes missing (6 to 11 seconds, at every start
+// for a forged recovery copy). A cut-off chunk is never handed on: one the image needs refuses
+// the entry, any other leaves the image as it was before it.
+TEST(PngImageChunks, AChunkCutOffByTheEndIsNeverHandedOn) {
+    const QImage image = Pattern(QImage::Format_ARGB32);
+    const QByteArray whole = files_test::PngBytes(image);
+    QByteArray header, body;  // the signature and IHDR; the rest but IEND
     for (const PngPart& c : PngParts(whole)) {
-        if (c.type == "IDAT") break;
-        idat += c.bytes.size();
+        if (c.type == "IHDR") header = kPngSignature + c.bytes;
+        if (c.type != "IHDR" && c.type != "IEND") body += c.bytes;
     }
-    const QByteArray cut = whole.left(idat + 20);
-    const QByteArray kept = PngImageChunks(ByteReader(cut));
-    EXPECT_TRUE(kept.endsWith(cut.mid(idat)));
-    EXPECT_FALSE(kept.contains("zTXt"));
+    constexpr std::uint32_t kHuge = 0x7ffffff0;
+    struct Case {
+        const char* what;
+        QByteArray png;
+        bool read;  // the image is read all the same
+    };
+    const Case cases[] = {
+        {"text after the image", header + body + CutChunk("tEXt", kHuge, "Comment"), true},
+        {"compressed text after the image", header + body + CutChunk("zTXt", kHuge, "Comment"),
+         true},
+        {"international text after the image", header + body + CutChunk("iTXt", kHuge, "C"), true},
+        {"a private chunk after the image", header + body + CutChunk("prVt", kHuge, ""), true},
+        {"text after the header", header + CutChunk("tEXt", kHuge, "Comment"), false},
+        {"a colour profile", header + CutChunk("iCCP", kHuge, "icc\0\0"), false},
+        {"the image data", header + CutChunk("IDAT", kHuge, "x"), false},
+        {"the image data at its real length", header + body.left(body.size() - 10), false},
+        {"a chunk's length field", header + body + QByteArray("\x7f\xff", 2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray kept = PngImageChunks(ByteReader(c.png));
+        EXPECT_TRUE(AllWhole(kept)) << Types(kept).join(u' ').toStdString();
+        const std::optional<QImage> icon = ReadIcon(files_test::IconFile({{7, 5, 32, c.png}}));
+        EXPECT_EQ(bool(icon), c.read);
+        if (icon && c.read) {
+            EXPECT_TRUE(files_test::SamePixels(*icon, image));
+        }
+    }
 }
 
 // An icon whose PNG entry carries a thousand compressed text chunks: only the image is decoded.
