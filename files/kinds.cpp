@@ -8,6 +8,7 @@
 
 #include "files/bmpstream.h"
 #include "files/icoreader.h"
+#include "files/jpegmarkers.h"
 #include "files/location.h"
 #include "files/refuse.h"
 
@@ -116,7 +117,7 @@ void AskForScale(QImageReader& reader, QSize stored, int scale) {
 // its EXIF orientation; the decoder scales it as stored, before it is turned.
 std::optional<ImportedPicture> DecodeJpeg(const QByteArray& bytes, const DeclaredSize& declared,
                                           QString* error) {
-    Reader reader(bytes, "jpeg");
+    Reader reader(JpegForDecoder(bytes), "jpeg");
     reader->setAutoTransform(true);
     const QSize stored = reader->size();
     // The decoder's own reading of the frame header must agree with what the budget saw.

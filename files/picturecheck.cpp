@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/bytereader.h"
+#include "files/jpegmarkers.h"
 #include "files/kinds.h"
 #include "files/refuse.h"
 
@@ -85,6 +86,7 @@ std::optional<DeclaredSize> WholeJpeg(ByteReader v, QString* error) {
         at += 2;
         if (marker == 0xD9) {
             if (!scanned) return Refuse(error, "the JPEG file has no image data");
+            frame->decoderBytes += JpegMarkerBytes(v);
             return frame;
         }
         if (marker == 0x00) continue;  // a stuffed FF among the stray bytes

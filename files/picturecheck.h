@@ -14,7 +14,8 @@ struct DeclaredSize {
     qint64 height = 0;
     // Memory the decoder needs beside the image it puts out, in bytes: a JPEG read in more than
     // one scan keeps every coefficient of the picture (2 bytes each, 64 per 8x8 block of each
-    // component, at full size whatever size the output is scaled to) until its last scan.
+    // component, at full size whatever size the output is scaled to) until its last scan, and
+    // keeps the marker segments it is given (JpegMarkerBytes).
     qint64 decoderBytes = 0;
     qint64 Pixels() const { return width * height; }
 };
