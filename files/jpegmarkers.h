@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <optional>
 
 #include "files/bytereader.h"
 
@@ -13,6 +14,12 @@
 // (the picture's orientation) and the colour profile's. The decoder is given a stream with only
 // those, and the import counts what they cost.
 namespace files {
+
+// Where the entropy-coded data of a scan from `at` ends: at the first FF followed by neither 00 (a
+// stuffed FF) nor a restart marker, that is at a marker or the fill before one; std::nullopt when
+// the file ends first. The data is most of a photo's file: the FFs are found with memchr, as a
+// walk byte by byte took a quarter of the time the decoder then needs.
+std::optional<qint64> EndOfScan(ByteReader v, qint64 at);
 
 // The most bytes of a colour profile (its ICC_PROFILE APP2 segments together) handed to the
 // decoder: above any profile a camera or editor writes (a few kilobytes to a few megabytes). A

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "files/bytereader.h"
@@ -47,24 +46,6 @@ std::optional<qint64> CoefficientBytes(ByteReader v, qint64 frame, qint64 width,
         bytes += blocks(width, sampling >> 4, maxH) * blocks(height, sampling & 0x0f, maxV) * 128;
     }
     return bytes;
-}
-
-// Where the entropy-coded data from `at` ends: at the first FF followed by neither 00 (a stuffed
-// FF) nor a restart marker, that is at a marker or the fill before one; std::nullopt when the
-// file ends first. The data is most of a photo's file: the FFs are found with memchr, as a walk
-// byte by byte took a quarter of the time the decoder then needs.
-std::optional<qint64> EndOfScan(ByteReader v, qint64 at) {
-    while (v.Has(at, 2)) {
-        const auto* ff = static_cast<const unsigned char*>(
-            std::memchr(v.Data() + at, 0xFF, std::size_t(v.Size() - at)));
-        if (!ff) return std::nullopt;
-        at = ff - v.Data();
-        if (!v.Has(at, 2)) return std::nullopt;
-        const std::uint8_t next = v.U8(at + 1);
-        if (next != 0x00 && (next < 0xD0 || next > 0xD7)) return at;
-        at += 2;
-    }
-    return std::nullopt;
 }
 
 // Markers from SOI to EOI. Entropy-coded data cannot contain a marker (0xFF is stuffed as
