@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,8 +46,14 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
         return InPlace::Failed;
     };
     // Without O_TRUNC, and without waiting: a FIFO that took the file's place is refused below.
-    Descriptor file(
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Read and write: where the file system cannot reserve space itself (ext2, NFSv3), the C
+    // library reserves it by reading each block and writing those that read as zero. A file the
+    // user may write but not read is opened write-only and written unreserved.
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.constData(), O_RDWR | kFlags);
+    if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_WRONLY | kFlags);
+    Descriptor file(fd);
     if (file.Get() < 0) {
         if (reason) *reason = SystemText(errno);
         return InPlace::NotOpened;
@@ -67,15 +74,33 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
     do {
         code = ::posix_fallocate(file.Get(), 0, size);
     } while (code == EINTR);
-    if (code != 0) return fail(SystemText(code));
-
-    off_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(file.Get(), bytes.constData() + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(SystemText(n < 0 ? errno : EIO));
-        done += n;
+    // Where nothing can reserve the space (EBADF: the C library's way needs to read), the bytes
+    // past the old end are written first: a full disk then fails before any old byte is
+    // touched, and the old bytes are overwritten in blocks the file already has.
+    const bool reserved = code == 0;
+    if (!reserved && code != EOPNOTSUPP && code != ENOSYS && code != EBADF) {
+        // The C library's way lengthens the file as it goes: the old length back.
+        [[maybe_unused]] const int cut = ::ftruncate(file.Get(), status.st_size);
+        return fail(SystemText(code));
     }
+    const off_t old = reserved ? size : std::min(off_t(status.st_size), size);
+    const auto writeRange = [&](off_t from, off_t to) {
+        off_t done = from;
+        while (done < to) {
+            const ssize_t n =
+                ::pwrite(file.Get(), bytes.constData() + done, size_t(to - done), done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EIO;
+            done += n;
+        }
+        return 0;
+    };
+    if ((code = writeRange(old, size)) != 0) {
+        // The old length back; should that fail too, the old bytes are all there still.
+        [[maybe_unused]] const int cut = ::ftruncate(file.Get(), status.st_size);
+        return fail(SystemText(code));
+    }
+    if ((code = writeRange(0, old)) != 0) return fail(SystemText(code));
     if (::ftruncate(file.Get(), size) != 0) return fail(SystemText(errno));
     if (::fsync(file.Get()) != 0) return fail(SystemText(errno));
     if (!file.Close()) return fail(SystemText(errno));

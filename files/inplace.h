@@ -14,9 +14,11 @@ enum class InPlace {
 };
 
 // Writes bytes over the existing regular file at path, never truncating it first: the space the
-// new content needs is reserved before the first byte is written, and the length is cut only
-// after every byte is in place. A full disk or a file-size limit is therefore refused before the
-// old content is touched; only an error of the device itself part-way can leave it mixed.
+// new content needs is reserved before the first byte is written (by the C library where the
+// file system cannot), and the length is cut only after every byte is in place. A full disk or a
+// file-size limit is therefore refused before the old content is touched; only an error of the
+// device itself part-way can leave it mixed. Where no space can be reserved at all, the bytes
+// past the old end are written first, so that a full disk still fails before the old ones.
 // Anything but a regular file is refused without waiting on it (SpecialFileReason). *reason is
 // the system's text for the cause, or ours.
 InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reason);

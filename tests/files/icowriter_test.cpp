@@ -430,6 +430,47 @@ TEST_F(LockedFolderTest, WriteInPlaceKeepsTheFileAndCutsItToTheNewLength) {
     EXPECT_FALSE(QFile::exists(folder_ + "/missing.ico"));
 }
 
+// Where the file system reserves no space itself (ext2, NFSv3), the C library reserves it by
+// reading the file's blocks: the file opened write-only made every in-place save fail with "Bad
+// file descriptor". A full disk is still refused before the old bytes are touched.
+TEST(WriteInPlace, WorksWhereTheFileSystemCannotReserveSpace) {
+    testing_support::SmallExt2 disk;
+    const QString why = disk.Mount(256);
+    if (!why.isEmpty()) GTEST_SKIP() << "no ext2 file system: " << why.toStdString();
+    const QByteArray icon = EncodeIcon(Canvas(), kKey);
+    struct Case {
+        const char* name;
+        QByteArray old;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"a longer old file", QByteArray(10000, 'o'), false},
+        {"a shorter old file", QByteArray(100, 'o'), false},
+        {"an old file of the same length", QByteArray(icon.size(), 'o'), false},
+        {"an empty old file", QByteArray(), false},
+        {"a shorter old file on a full disk", QByteArray(1000, 'o'), true},
+    };
+    const QString path = disk.Path("x.ico");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(disk.Path("filler"));
+        testing_support::WriteBytes(path, c.old);
+        if (c.fullDisk) {
+            ASSERT_TRUE(disk.Fill());
+        }
+        QString reason;
+        const InPlace result = WriteInPlace(path, icon, &reason);
+        if (c.fullDisk) {
+            EXPECT_EQ(result, InPlace::Failed);
+            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_EQ(ReadAll(path), c.old);
+        } else {
+            EXPECT_EQ(result, InPlace::Written) << reason.toStdString();
+            EXPECT_EQ(ReadAll(path), icon);
+        }
+    }
+}
+
 // The in-place write of an icon in a folder its user may not write: a full disk or a file-size
 // limit must not cost the old icon. The old icon is smaller than the new one, so the new one
 // needs space the old one did not have.

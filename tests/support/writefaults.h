@@ -1,6 +1,7 @@
 #pragma once
 
-// Real write failures for tests: a small full file system and a file-size limit.
+// Real write failures for tests: a small full file system (tmpfs, or ext2, which reserves no
+// space itself) and a file-size limit.
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -63,9 +65,40 @@ class SmallTmpfs {
         return full;
     }
 
-  private:
+  protected:
     QTemporaryDir dir_;
     bool mounted_ = false;
+};
+
+// A small ext2 file system, which reserves no space itself (no fallocate), so that the C library
+// does it by writing: an image made by mkfs.ext2 and mounted through a loop device. Needs root,
+// mkfs.ext2 and a loop device; Mount() says why when one is missing.
+class SmallExt2 : public SmallTmpfs {
+  public:
+    QString Mount(int kilobytes) {
+        if (!dir_.isValid() || !image_.isValid()) return QStringLiteral("no temporary folder");
+        const QString image = image_.filePath(QStringLiteral("ext2.img"));
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(kilobytes) * 1024))
+            return QStringLiteral("no image file");
+        file.close();
+        const auto run = [](const QString& program, const QStringList& args) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(program, args);
+            if (!process.waitForFinished(30000)) return program + QStringLiteral(": did not run");
+            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+                return QString();
+            return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll());
+        };
+        QString why = run(QStringLiteral("mkfs.ext2"), {"-q", "-F", image});
+        if (why.isEmpty()) why = run(QStringLiteral("mount"), {"-o", "loop", image, dir_.path()});
+        mounted_ = why.isEmpty();
+        return why;
+    }
+
+  private:
+    QTemporaryDir image_;
 };
 
 // Limits the size of files this process writes (RLIMIT_FSIZE) while it lives. The kernel's
