@@ -201,9 +201,12 @@ void FrmMain::Form_Load(const QString& commandLine) {
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
-    // A drawing left by an editor that ended without closing; the command line's picture after.
-    if (recovery_) recovery_->OfferStaleCopies(ui, this);
-    if (!commandLine.isEmpty()) files::LoadDocument(doc_, commandLine, true, fileEnv_);
+    // A drawing left by an editor that ended without closing. Taken back, it is the canvas and
+    // the command line's picture is not loaded over it; otherwise that picture loads as usual.
+    const bool restored = recovery_ && recovery_->OfferStaleCopies(ui, this);
+    if (!restored && !commandLine.isEmpty()) {
+        files::LoadDocument(doc_, commandLine, true, fileEnv_);
+    }
     editor::DrawGrid(ed);
     ed.ToolNo = 1;
     picLeft->SetBackColor(RGB(0, 0, 0));

@@ -36,7 +36,8 @@ class FrmMain : public QWidget {
     explicit FrmMain(shell::Ui* ui = nullptr, QWidget* parent = nullptr);
     ~FrmMain() override;
 
-    // Start-up, before the window is shown; commandLine is the path to open, or empty.
+    // Start-up, before the window is shown; commandLine is the path to open, or empty. It is not
+    // opened when a drawing left behind is taken back instead (KeepRecoveryCopies).
     void Form_Load(const QString& commandLine);
 
     // Keeps a recovery copy of an unsaved drawing in folder (files/recovery.h), and makes

@@ -1,11 +1,12 @@
 #include "recoverykeeper.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPainter>
 #include <QtDebug>
 
 #include "editor/color.h"
+#include "editor/editview.h"
 #include "editor/undo.h"
-#include "files/import.h"
 
 namespace app {
 
@@ -140,7 +141,7 @@ void RecoveryKeeper::Finish(bool keep) {
     watching_ = false;
 }
 
-void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
+bool RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
     // Held until the end of this function; those not answered are let go for a later start.
     QString refused;
     std::vector<files::RecoveryCopy> copies = files::ClaimStaleCopies(folder_, &refused);
@@ -150,7 +151,7 @@ void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
     }
     int noes = 0;
     for (files::RecoveryCopy& copy : copies) {
-        if (!watching_ || noes == kMostNoes) return;
+        if (!watching_ || noes == kMostNoes) return false;
         QString why;
         const std::optional<files::RecoveredDrawing> drawing = copy.Read(&why);
         if (!drawing) {
@@ -159,7 +160,7 @@ void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
             continue;
         }
         const bool yes = ui.AskYesNo(window, RecoveryQuestion());
-        if (!watching_) return;  // the session ended while the question was open: no answer
+        if (!watching_) return false;  // the session ended while the question was open
         if (!yes) {
             copy.Discard();
             ++noes;
@@ -173,18 +174,23 @@ void RecoveryKeeper::OfferStaleCopies(shell::Ui& ui, QWidget* window) {
         keptKey_ = doc_.ed.picTarget.Pixels().cacheKey();
         keptPath_ = doc_.TgtPath;
         keptFile_ = doc_.TgtFile;
-        return;
+        return true;
     }
+    return false;
 }
 
-// As an icon opened from a file, and then modified.
+// The drawing as it was, modified. Painted into the canvas as its pixels, the key colour where
+// the copy is transparent, over the fresh canvas's own background: placed as an opened icon is,
+// it would stay the canvas's background picture and show in the bands of a later load.
 void RecoveryKeeper::Restore(const files::RecoveredDrawing& drawing) {
-    files::ImportedPicture picture;
-    picture.icon = true;
-    picture.image = drawing.canvas;
-    picture.size = drawing.canvas.size();
-    doc_.ed.picTarget.Cls();
-    files::PlaceImage(doc_.ed, picture);
+    editor::IcoEditor& ed = doc_.ed;
+    QImage pixels(drawing.canvas.size(), QImage::Format_RGB32);
+    pixels.fill(editor::ToQRgb(ed.TransColor));
+    QPainter(&pixels).drawImage(0, 0, drawing.canvas);
+    ed.picTarget.SetPicture(QImage());  // also clears
+    ed.picTarget.PaintPicture(pixels, 0, 0);
+    editor::RedrawEdit(ed);
+    ed.picTarget.Refresh();
     doc_.TgtPath = drawing.TgtPath;
     doc_.TgtFile = drawing.TgtFile;
     doc_.Modified = true;

@@ -47,8 +47,9 @@ class RecoveryKeeper : public QObject {
     // this editor's own; the copies after it wait for a later start. No deletes it; after
     // kMostNoes of them the rest wait as well. A copy that cannot be read is deleted without a
     // question. A folder that is not the user's own is told once on stderr and neither read nor
-    // written.
-    void OfferStaleCopies(shell::Ui& ui, QWidget* window);
+    // written. A restored drawing becomes the canvas's pixels, not its background picture, so a
+    // later load shows none of it. True when one was restored.
+    bool OfferStaleCopies(shell::Ui& ui, QWidget* window);
     // The copy up to date now, before returning: written when the drawing has unsaved changes,
     // removed otherwise.
     void Update();

@@ -306,19 +306,64 @@ TEST_F(RecoveryTest, ACopyThatCannotBeReadIsDeletedUnasked) {
     EXPECT_EQ(Copies().size(), 1u);
 }
 
-TEST_F(RecoveryTest, TheCommandLinesPictureIsLoadedAfterTheAnswer) {
+// The user chose between the drawing left behind and the picture named on the command line: Yes
+// keeps the drawing alone, No opens the picture as any start does.
+TEST_F(RecoveryTest, TheCommandLinesPictureIsLoadedOnlyWhenTheDrawingIsNotTakenBack) {
     QImage grey(8, 8, QImage::Format_RGB32);
     grey.fill(qRgb(128, 128, 128));
-    ASSERT_TRUE(grey.save(dir.filePath(QStringLiteral("grey.bmp")), "BMP"));
+    const QString picture = dir.filePath(QStringLiteral("grey.bmp"));
+    ASSERT_TRUE(grey.save(picture, "BMP"));
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        LeftBehind(Drawing(qRgb(255, 0, 0)), "/pictures", "cat.bmp");
+        ui = FakeUi{};
+        ui.answers = {yes};
+        Start(picture);
+        EXPECT_EQ(Questions().size(), 1u);
+        if (yes) {
+            EXPECT_TRUE(Shows(Drawing(qRgb(255, 0, 0))));
+            EXPECT_EQ(w->TgtPath, "/pictures");
+            EXPECT_EQ(w->TgtFile, "cat.bmp");
+            EXPECT_TRUE(w->Modified);
+            EXPECT_EQ(w->ed.UndoCount, 0);
+            RunFor(1300);
+            EXPECT_TRUE(CopyShowsCanvas()) << "the copy still holds the drawing alone";
+        } else {
+            EXPECT_EQ(w->ed.picTarget.Point(3, 28), RGB(128, 128, 128));
+            EXPECT_EQ(w->TgtFile, "grey.bmp");
+            EXPECT_FALSE(w->Modified);
+            EXPECT_TRUE(AllFiles().isEmpty());
+        }
+        w.reset();
+    }
+}
+
+// A restored drawing is the canvas's pixels, not its background picture: a picture opened later
+// shows the fresh canvas's white in its bands, not the drawing.
+TEST_F(RecoveryTest, ARestoredDrawingDoesNotShowInTheBandsOfALaterLoad) {
+    QImage wide(64, 16, QImage::Format_RGB32);  // fitted: 32x8 in rows 12 to 19
+    wide.fill(qRgb(128, 128, 128));
+    const QString picture = dir.filePath(QStringLiteral("wide.bmp"));
+    ASSERT_TRUE(wide.save(picture, "BMP"));
     LeftBehind(Drawing(qRgb(255, 0, 0)), "/pictures", "cat.bmp");
-    ui.answers = {true};
-    Start(dir.filePath(QStringLiteral("grey.bmp")));
-    EXPECT_EQ(Questions().size(), 1u);
-    EXPECT_EQ(w->TgtFile, "grey.bmp");
-    EXPECT_EQ(w->ed.picTarget.Point(3, 28), RGB(128, 128, 128));
-    EXPECT_TRUE(w->Modified) << "the restored drawing is still unsaved";
-    editor::PopUndo(w->ed);
-    EXPECT_TRUE(Shows(Drawing(qRgb(255, 0, 0)))) << "one Undo away";
+    ui.answers = {true, false};  // take the drawing back; later, do not save it before Open
+    ui.files = {picture};
+    Start();
+    ASSERT_TRUE(Shows(Drawing(qRgb(255, 0, 0))));
+
+    QTest::mouseClick(w->Label3, Qt::LeftButton);
+
+    ASSERT_EQ(w->TgtFile, "wide.bmp");
+    QStringList wrong;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const auto want = y >= 12 && y < 20 ? RGB(128, 128, 128) : RGB(255, 255, 255);
+            if (w->ed.picTarget.Point(x, y) != want)
+                wrong << QStringLiteral("(%1,%2)").arg(x).arg(y);
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << "not the picture on white at " << wrong.join(' ').toStdString();
 }
 
 TEST_F(RecoveryTest, TheEndOfTheSessionKeepsAnUpToDateCopyWithoutAQuestion) {

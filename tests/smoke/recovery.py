@@ -9,6 +9,7 @@ the real pointer (xdotool), the canvas is read back from screenshots (xwd)."""
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -16,7 +17,17 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_frame import CANVAS_X, CANVAS_Y, VIEW_X, VIEW_Y, read_xwd  # noqa: E402
 
-BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
+
+
+def px(twips):
+    return round(twips / 15)
+
+
+# The centre of "開く" (Label3 at 5655,65 twips, 611x260, on the panel 4 pixels in from the
+# window's left and bottom edges, 840 twips high).
+OPEN_X = 4 + px(5655) + px(611) // 2
+OPEN_FROM_BOTTOM = 4 + px(840) - px(65) - px(260) // 2
 EDITOR_SIZE = 400  # the main window is larger than this both ways; a message box is not
 
 binary, work = sys.argv[1], sys.argv[2]
@@ -41,8 +52,9 @@ def xdotool(*args, check=True):
 
 
 class Editor:
-    def __init__(self, at=None):
-        self.process = subprocess.Popen([editor], cwd=work, env=env, stdin=subprocess.DEVNULL)
+    def __init__(self, at=None, args=()):
+        self.process = subprocess.Popen([editor, *args], cwd=work, env=env,
+                                        stdin=subprocess.DEVNULL)
         running.append(self)
         self.at = at
         self.window = None
@@ -77,6 +89,39 @@ class Editor:
         if self.at:
             xdotool("windowmove", "--sync", self.window, *self.at, check=False)
         return self.window
+
+    def new_window(self, seconds=20):
+        """The first visible window of the process other than the main window, or None."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            for wid, _ in self.windows():
+                if wid != self.window:
+                    return wid
+            time.sleep(0.1)
+        return None
+
+    def open_picture(self, path, save_question):
+        """Opens path through "開く" and the file dialog, answering No to the question about
+        unsaved changes when one is expected. False when a window did not come."""
+        geometry = xdotool("getwindowgeometry", "--shell", self.window)
+        height = int(dict(g.split("=") for g in geometry if "=" in g)["HEIGHT"])
+        xdotool("mousemove", "--window", self.window, OPEN_X, height - OPEN_FROM_BOTTOM,
+                "click", 1)
+        if save_question and not self.answer("n"):
+            return False
+        dialog = self.new_window()
+        if dialog is None:
+            return False
+        time.sleep(0.5)  # the name field takes keys once the dialog is up
+        xdotool("windowfocus", "--sync", dialog, check=False)
+        xdotool("type", "--delay", 20, path)
+        xdotool("key", "--clearmodifiers", "Return")
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if dialog not in [wid for wid, _ in self.windows()]:
+                return True
+            time.sleep(0.1)
+        return False
 
     def click_cells(self, cells):
         for c, r in cells:
@@ -182,6 +227,27 @@ def check(name, problems):
     else:
         passed += 1
     print(f"{'FAIL' if problems else 'ok'}: {name}", flush=True)
+
+
+def write_bmp(path, width, height, rgb):
+    """A 24-bit bitmap of one colour."""
+    row = bytes(rgb[::-1]) * width
+    row += bytes(-len(row) % 4)
+    pixels = row * height
+    header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + pixels)
+
+
+def picture_problems(shown, rows):
+    """What differs from grey in the given rows on white elsewhere."""
+    problems = []
+    for (c, r), got in shown.items():
+        want = GREY if r in rows else WHITE
+        if got != want:
+            problems.append(f"({c},{r}) is {got}, want {want}")
+    return problems
 
 
 def clear_state():
@@ -336,8 +402,67 @@ def crash():
     check("a crash leaves a copy no older than the last change", problems)
 
 
+def left_behind(cells):
+    """A drawing of cells that an editor killed left behind."""
+    clear_state()
+    k = Editor()
+    k.main_window()
+    k.click_cells(cells)
+    time.sleep(2)
+    k.signal(signal.SIGKILL)
+    return len(copies()) == 1
+
+
+def restore_or_the_command_line():
+    photo, wide = os.path.join(work, "photo.bmp"), os.path.join(work, "wide.bmp")
+    write_bmp(photo, 8, 8, GREY)
+    write_bmp(wide, 64, 16, GREY)  # fitted: rows 12 to 19, white bands above and below
+
+    problems = [] if left_behind(DRAWING) else [f"no copy left: {all_files()}"]
+    m = Editor(args=[photo])
+    if not m.answer("Return"):
+        check("Yes at a start that names a picture", problems + ["no question"])
+        return
+    m.main_window()
+    canvas, view = m.canvas()
+    problems += drawing_problems(canvas, DRAWING)
+    problems += ["view " + p for p in drawing_problems(view, DRAWING)]
+    time.sleep(1.5)  # the copy would have been rewritten by now
+    names = copies()
+    if len(names) != 1:
+        problems.append(f"copies {all_files()}, want the restored one")
+    else:
+        problems += ["copy " + p for p in drawing_problems(read_copy(names[0]), DRAWING)]
+    check("Yes at a start that names a picture: the drawing alone, on screen and in the copy",
+          problems)
+
+    problems = []
+    if not m.open_picture(wide, save_question=True):
+        problems.append("opening a picture through the dialog did not finish")
+    else:
+        canvas, view = m.canvas()
+        problems += picture_problems(canvas, range(12, 20))
+        problems += ["view " + p for p in picture_problems(view, range(12, 20))]
+    check("a picture opened after the restore has white bands, none of the drawing", problems)
+    m.signal(signal.SIGKILL)
+
+    problems = [] if left_behind(DRAWING) else [f"no copy left: {all_files()}"]
+    n = Editor(args=[photo])
+    if not n.answer("n"):
+        problems.append("no question")
+    else:
+        n.main_window()
+        canvas, _ = n.canvas()
+        problems += picture_problems(canvas, range(32))
+        if all_files():
+            problems.append(f"No kept {all_files()}")
+        n.signal(signal.SIGKILL)
+    check("No at a start that names a picture: the picture loads", problems)
+
+
 try:
-    for scenario in (sigterm_then_yes, unmodified_sigterm, sigkill_then_no, two_editors, crash):
+    for scenario in (sigterm_then_yes, unmodified_sigterm, sigkill_then_no, two_editors, crash,
+                     restore_or_the_command_line):
         try:
             scenario()
         except (RuntimeError, OSError, AssertionError, ValueError) as e:
