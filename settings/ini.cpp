@@ -244,10 +244,30 @@ bool IniWrite(const QString& section, const QString& key, const QString& value,
     return WriteIniFile(file, *updated);
 }
 
-QString ChooseIniPath(const QString& exeDir, const QString& exeBaseName, bool exeDirWritable,
-                      const QString& configRoot) {
+InstallPlace BuiltInstallPlace() {
+#if defined(TSUBU_INSTALL_BINDIR) && defined(TSUBU_INSTALLED_ENTRY)
+    return {QStringLiteral(TSUBU_INSTALL_BINDIR), QStringLiteral(TSUBU_INSTALLED_ENTRY)};
+#else
+    return {};
+#endif
+}
+
+bool RunsInstalled(const QString& exeDir, const InstallPlace& place) {
+    if (exeDir.isEmpty()) return false;
+    // Compared as the system resolves them: /bin is /usr/bin on a merged /usr.
+    const QString here = QFileInfo(exeDir).canonicalFilePath();
+    if (!place.binDir.isEmpty() && !here.isEmpty() &&
+        QFileInfo(place.binDir).canonicalFilePath() == here) {
+        return true;
+    }
+    return !place.entryFromBinDir.isEmpty() &&
+           QFileInfo(QDir(exeDir).filePath(place.entryFromBinDir)).isFile();
+}
+
+QString ChooseIniPath(const QString& exeDir, const QString& exeBaseName, bool installed,
+                      bool exeDirWritable, const QString& configRoot) {
     const QString name = exeBaseName.isEmpty() ? QStringLiteral("tsubu") : exeBaseName;
-    if (exeDirWritable) return exeDir + u'/' + name + QStringLiteral(".ini");
+    if (!installed && exeDirWritable) return exeDir + u'/' + name + QStringLiteral(".ini");
     return configRoot + u'/' + name + u'/' + name + QStringLiteral(".ini");
 }
 
@@ -259,7 +279,7 @@ QString IniPath() {
             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         const bool writable = !exeDir.isEmpty() && QFileInfo(exeDir).isWritable();
         path =
-            ChooseIniPath(exeDir, exeBaseName, writable,
+            ChooseIniPath(exeDir, exeBaseName, RunsInstalled(exeDir, BuiltInstallPlace()), writable,
                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
     return path;

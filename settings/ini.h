@@ -33,19 +33,39 @@ QString IniValue(const QByteArray& content, const QString& section, const QStrin
 std::optional<QByteArray> IniWithValue(const QByteArray& content, const QString& section,
                                        const QString& key, const QString& value);
 
-// The program's own settings file: beside the executable, named after it with ".ini"; when the
-// executable's folder cannot be written, <config folder>/<name>/<name>.ini. Computed once, then
-// kept.
+// The program's own settings file: beside the executable, named after it with ".ini", as long as
+// it does not run from where it was installed and its folder can be written; otherwise
+// <config folder>/<name>/<name>.ini. An installed program never writes into its own folder (/usr
+// belongs to the package manager, even when root may write there). Computed once, then kept.
 QString IniPath();
 
 // IniRead and IniWrite on IniPath(); the write creates the folder of the file when missing.
 QString SettingRead(const QString& section, const QString& key);
 bool SettingWrite(const QString& section, const QString& key, const QString& value);
 
-// Where the settings file goes, given the executable's folder and base name, whether that folder is
-// writable, and the user's configuration folder ($XDG_CONFIG_HOME).
-QString ChooseIniPath(const QString& exeDir, const QString& exeBaseName, bool exeDirWritable,
-                      const QString& configRoot);
+// Where an install puts the program: how a program knows that it runs from there.
+struct InstallPlace {
+    QString binDir;  // the program folder of the prefix it was configured with ("/usr/bin")
+    // The desktop entry the install puts beside it, relative to the program folder
+    // ("../share/applications/<id>.desktop"), which finds an installed tree under any prefix.
+    QString entryFromBinDir;
+};
+
+// The place this build installs into (CMake's install folders, given at compile time); empty when
+// the build names none, and then no folder counts as installed.
+InstallPlace BuiltInstallPlace();
+
+// Whether a program in exeDir runs from where it was installed: exeDir is place.binDir, or the
+// installed desktop entry lies at exeDir/place.entryFromBinDir (installed with another prefix, or
+// a package unpacked elsewhere). A build tree or a folder the program was copied into has
+// neither.
+bool RunsInstalled(const QString& exeDir, const InstallPlace& place);
+
+// Where the settings file goes, given the executable's folder and base name, whether it runs
+// installed, whether its folder is writable, and the user's configuration folder
+// ($XDG_CONFIG_HOME).
+QString ChooseIniPath(const QString& exeDir, const QString& exeBaseName, bool installed,
+                      bool exeDirWritable, const QString& configRoot);
 
 // Points IniPath() at `path` (tests keep their files out of the executable's folder); an empty
 // path makes the next IniPath() compute the real location again.

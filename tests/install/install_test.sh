@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs into a temporary prefix: exactly the program, its desktop entry, its icon, its
 # AppStream metadata and its two manual pages; the entry and the metadata validate and agree
-# with each other and with the application id, and the manual pages format without a warning.
+# with each other and with the application id, the manual pages format without a warning, and
+# the installed program keeps its settings in the user's configuration folder, not beside it,
+# although this prefix (unlike the one it was configured with) can be written.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR APP_ID VERSION
 set -euo pipefail
 build=$1 source=$2 app_id=$3 version=$4
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/settings_place.sh"
+prefix=$(mktemp -d) home=$(mktemp -d)
+trap 'rm -rf "$prefix" "$home"' EXIT
 passed=0
 fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -78,6 +82,12 @@ for page in share/man/man1/tsubu.1 share/man/ja/man1/tsubu.1; do
     grep -qF "$word" <<<"$text" || fail "$page does not mention $word"
   done
 done
+passed=$((passed + 1))
+
+# Started and ended, the installed program writes nothing into the prefix.
+settings_kept_in_config "$prefix/bin/tsubu" "$home"
+got=$(cd "$prefix" && find . -type f | sort)
+[ "$got" = "$want" ] || fail "the program wrote into its prefix: $got"
 passed=$((passed + 1))
 
 # The Debian package carries the version CMake builds.

@@ -2,11 +2,14 @@
 # Unpacks the built Debian package into a temporary root (dpkg -x) and checks it: the files
 # CMake installs under /usr plus Debian's documents and nothing else, the version, the
 # dependencies the editor loads as Qt plugins, a stripped and hardened program whose debug
-# symbols are in the -dbgsym package, and that the unpacked program starts. (Fortified calls are
-# not checked: the program happens to make none that the compiler could fortify.)
+# symbols are in the -dbgsym package, that the unpacked program starts, and that it keeps its
+# settings in the user's configuration folder, never beside itself. (Fortified calls are not
+# checked: the program happens to make none that the compiler could fortify.)
 # usage: package_test.sh BUILD_DIR OUT_DIR VERSION
 set -euo pipefail
 build=$1 out=$2 version=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/settings_place.sh"
 arch=$(dpkg --print-architecture)
 shopt -s nullglob
 debs=("$out"/tsubu_"$version"-*_"$arch".deb)
@@ -78,5 +81,12 @@ HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFO
 app_pid=$!
 sleep 3
 kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; fail "the packaged program ended at start"; }
+passed=$((passed + 1))
+
+# Unpacked away from /usr, it still knows itself installed: nothing is written into usr/bin.
+kill "$app_pid"
+wait "$app_pid" || true
+app_pid=""
+settings_kept_in_config "$program" "$work/home"
 passed=$((passed + 1))
 echo "package: $passed passed, 0 failed"

@@ -350,34 +350,86 @@ TEST(IniFullDiskTest, AFailedWriteKeepsWhatWasThere) {
     }
 }
 
-TEST(IniPathTest, BesideTheExecutableWhenItsFolderIsWritableElseInTheConfigFolder) {
+TEST(IniPathTest, BesideTheProgramOnlyWhenNotInstalledAndWritableElseInTheConfigFolder) {
     struct Case {
+        const char* what;
         const char* exeDir;
         const char* name;
+        bool installed;
         bool writable;
         const char* expected;
     };
     const Case cases[] = {
-        {.exeDir = "/opt/tsubu",
-         .name = "tsubu",
-         .writable = true,
-         .expected = "/opt/tsubu/tsubu.ini"},
-        {.exeDir = "/usr/bin",
-         .name = "tsubu",
-         .writable = false,
-         .expected = "/home/u/.config/tsubu/tsubu.ini"},
-        {.exeDir = "/opt/tsubu",
-         .name = "tsubu-dev",
-         .writable = true,
-         .expected = "/opt/tsubu/tsubu-dev.ini"},
-        {.exeDir = "/usr/bin",
-         .name = "tsubu-dev",
-         .writable = false,
-         .expected = "/home/u/.config/tsubu-dev/tsubu-dev.ini"},
+        {"a build or a copied folder", "/opt/tsubu", "tsubu", false, true, "/opt/tsubu/tsubu.ini"},
+        {"a copied folder, read-only", "/opt/tsubu", "tsubu", false, false,
+         "/home/u/.config/tsubu/tsubu.ini"},
+        {"renamed", "/opt/tsubu", "tsubu-dev", false, true, "/opt/tsubu/tsubu-dev.ini"},
+        {"renamed, read-only", "/opt/tsubu", "tsubu-dev", false, false,
+         "/home/u/.config/tsubu-dev/tsubu-dev.ini"},
+        {"the package, run by a user", "/usr/bin", "tsubu", true, false,
+         "/home/u/.config/tsubu/tsubu.ini"},
+        // Root may write into /usr/bin; it belongs to the package manager all the same.
+        {"the package, run by root", "/usr/bin", "tsubu", true, true,
+         "/home/u/.config/tsubu/tsubu.ini"},
+        {"installed into a prefix of the user's", "/home/u/apps/bin", "tsubu", true, true,
+         "/home/u/.config/tsubu/tsubu.ini"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ChooseIniPath(c.exeDir, c.name, c.writable, "/home/u/.config"), c.expected);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChooseIniPath(c.exeDir, c.name, c.installed, c.writable, "/home/u/.config"),
+                  c.expected);
     }
+}
+
+// Folders laid out as an install, a build and copies leave them, in a temporary folder.
+TEST(IniPathTest, AProgramRunsInstalledFromTheConfiguredProgramFolderOrAnInstalledTree) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto at = [&](const char* relative) {
+        return root.filePath(QString::fromUtf8(relative));
+    };
+    const QString entry = QStringLiteral("../share/applications/org.example.desktop");
+    for (const char* folder : {"configured/bin", "other/bin", "other/share/applications",
+                               "copied/bin", "build", "folder/bin/share/applications"}) {
+        ASSERT_TRUE(QDir().mkpath(at(folder)));
+    }
+    testing_support::WriteBytes(at("other/share/applications/org.example.desktop"));
+    // An entry of that name that is a folder is no installed entry.
+    ASSERT_TRUE(QDir().mkpath(at("folder/share/applications/org.example.desktop")));
+    // As /bin is /usr/bin on a merged /usr.
+    ASSERT_TRUE(QFile::link(at("configured"), at("merged")));
+    const InstallPlace place{at("configured/bin"), entry};
+
+    struct Case {
+        const char* what;
+        QString exeDir;
+        InstallPlace place;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the configured program folder", at("configured/bin"), place, true},
+        {"the same folder by a link", at("merged/bin"), place, true},
+        {"the same, spelt with a trailing slash", at("configured/bin/"), place, true},
+        {"a tree installed with another prefix", at("other/bin"), place, true},
+        {"a program copied into a bin folder", at("copied/bin"), place, false},
+        {"a build tree", at("build"), place, false},
+        {"an entry's name on a folder", at("folder/bin"), place, false},
+        {"no folder known", QString(), place, false},
+        {"a build that names no install place", at("other/bin"), InstallPlace{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunsInstalled(c.exeDir, c.place), c.installed);
+    }
+}
+
+// The build says where it installs: without it, an installed program would write beside itself.
+TEST(IniPathTest, TheBuildNamesItsInstallPlace) {
+    const InstallPlace built = BuiltInstallPlace();
+    EXPECT_TRUE(QDir::isAbsolutePath(built.binDir)) << built.binDir.toStdString();
+    EXPECT_TRUE(QDir::isRelativePath(built.entryFromBinDir)) << built.entryFromBinDir.toStdString();
+    EXPECT_EQ(QFileInfo(built.entryFromBinDir).fileName(),
+              QFileInfo(QStringLiteral(TSUBU_DESKTOP_FILE)).fileName());
 }
 
 TEST_F(IniFileTest, SettingsGoToTheChosenFileAndItsFolderIsCreated) {
