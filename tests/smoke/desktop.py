@@ -10,6 +10,7 @@ Windows' rectangles are read from the pictures (what differs from the output bef
 started) unless a Gestures subclass asks the compositor. Pictures are taken once two in a row agree: one taken right after a drag may still show
 the window part of the way (a screencast frame lags behind the compositor).
 """
+import collections
 import os
 import subprocess
 import sys
@@ -75,7 +76,9 @@ def skip(message):
     sys.exit(77)
 
 
-def wait_for(what, check, timeout=20.0, step=0.1, app_may_end=False):
+def wait_for(what, check, timeout=20.0, step=0.1, app_may_end=False, seen=None):
+    """Polls `check` until it gives a true value, and returns that; fails after `timeout`
+    seconds, saying what `seen` (a callable) gives then."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = check()
@@ -84,7 +87,7 @@ def wait_for(what, check, timeout=20.0, step=0.1, app_may_end=False):
         if not app_may_end and PROCS is not None and PROCS.ended("app"):
             fail(f"the editor ended (status {PROCS.procs['app'].returncode}) waiting for {what}")
         time.sleep(step)
-    fail(f"timed out waiting for {what}")
+    fail(f"timed out waiting for {what}" + (f" ({seen()})" if seen else ""))
 
 
 class Picture:
@@ -201,11 +204,31 @@ class Gestures:
                 return rect
             rect = again
 
-    def question_rect(self, before):
-        """The rectangle of the question that appeared since the picture `before`."""
-        wait_for("the close question", lambda: self.settled_picture().box_differing(before))
-        time.sleep(0.5)
-        return self.settled_picture().box_differing(before)
+    def quiet_picture(self):
+        """A settled picture that a second one a second later still agrees with: a compositor
+        may send no frame for a while when nothing moves, and the window may not have been
+        drawn again yet."""
+        prev = self.settled_picture()
+        for _ in range(10):
+            time.sleep(1)
+            current = self.settled_picture()
+            if current.data == prev.data:
+                return current
+            prev = current
+        fail("the screen never came to rest")
+
+    def question_rect(self, before, pic):
+        """The rectangle of what appeared in `pic` since the quiet picture `before`; None yet."""
+        return pic.box_differing(before)
+
+    def no_button(self, before):
+        """The centre of the No button of the question that appeared since the quiet picture
+        `before`; None while there is none."""
+        pic = self.settled_picture()
+        box = self.question_rect(before, pic)
+        body = box and body_rect(pic, box, before)
+        self.question_seen = f"new on the screen: {box}, a window's body: {body}"
+        return body and find_no_button(pic, body)
 
 
 def check_all(g, name, slack=4):
@@ -215,6 +238,13 @@ def check_all(g, name, slack=4):
     rect = g.window_rect()
     if rect["width"] < CANVAS[0] + 32 or rect["height"] < CANVAS[1] + 32:
         fail(f"the editor's window is {rect}, too small to be the editor")
+    # No frame or title bar of the desktop's: the window's outermost pixels by the title strip
+    # are the strip's own.
+    pic = g.settled_picture()
+    right, strip_y = rect["x"] + rect["width"] - 1, rect["y"] + TITLE_HEIGHT // 2
+    outer = {pic.rgb(right - 60, rect["y"]), pic.rgb(rect["x"], strip_y), pic.rgb(right, strip_y)}
+    if outer != {TEAL}:
+        fail(f"the window at {rect} has a frame of the desktop's: {outer} around its title strip")
     passed = 0
 
     def cell_centre(r, c, rr):
@@ -265,10 +295,10 @@ def check_all(g, name, slack=4):
     passed += 1
 
     # Esc with an unsaved change asks; the No button closes the editor without saving.
-    before = g.settled_picture()
+    before = g.quiet_picture()
     g.d.key_escape()
-    box = g.question_rect(before)
-    g.click(*find_no_button(g.settled_picture(), box))
+    g.click(*wait_for("the close question and its No button", lambda: g.no_button(before),
+                      seen=lambda: g.question_seen))
     wait_for("the editor to end", lambda: PROCS.ended("app"), timeout=10, app_may_end=True)
     if PROCS.procs["app"].returncode != 0:
         fail(f"the editor ended with status {PROCS.procs['app'].returncode}")
@@ -279,14 +309,46 @@ def check_all(g, name, slack=4):
     print(f"{name}: {passed} passed, 0 failed")
 
 
+def body_rect(pic, box, before=None):
+    """Within `box`, the rectangle of the rows that are mostly one long run of the commonest
+    colour of what is new since the picture `before` (of all, without it): a window's body
+    without the frame, title bar or shadow a desktop may draw around it (a shadow may pass
+    through that colour here and there, never for long). None when there is none."""
+    xs = range(box["x"], box["x"] + box["width"])
+    ys = range(box["y"], box["y"] + box["height"])
+    colours = collections.Counter(pic.rgb(x, y) for y in ys for x in xs
+                                  if before is None or pic.rgb(x, y) != before.rgb(x, y))
+    if not colours:
+        return None
+    body = colours.most_common(1)[0][0]
+    left, right, rows = [], [], []
+    for y in ys:
+        run, best = None, (0, 0)  # the longest run of the body's colour: (length, first x)
+        for x in xs:
+            if pic.rgb(x, y) == body:
+                run = x if run is None else run
+                best = max(best, (x - run + 1, run))
+            else:
+                run = None
+        if best[0] >= box["width"] // 2:
+            left.append(best[1])
+            right.append(best[1] + best[0] - 1)
+            rows.append(y)
+    if not rows:
+        return None
+    return {"x": min(left), "y": rows[0], "width": max(right) - min(left) + 1,
+            "height": rows[-1] - rows[0] + 1}
+
+
 def find_no_button(pic, box):
     """The centre of the question's No button: of the two buttons in the bottom row, the one
-    that is not the default (Yes is, and the style marks it with its highlight colour)."""
+    that is not the default (Yes is, and the style marks it with its highlight colour). None
+    when there are not two buttons there."""
     rgb = pic.rgb
     left, top, width, height = box["x"], box["y"], box["width"], box["height"]
     background = rgb(left + width - 3, top + height - 3)
     buttons = []  # [left, right] spans of the row that differ from the background
-    for y in range(top + height - 12, top + height // 2, -1):
+    for y in range(top + height - 2, top + height // 2, -1):
         spans, inside = [], None
         for x in range(left + 4, left + width - 4):
             differs = max(abs(a - b) for a, b in zip(rgb(x, y), background)) > 24
@@ -300,7 +362,7 @@ def find_no_button(pic, box):
             buttons = [(s, y) for s in wide]
             break
     if len(buttons) != 2:
-        fail(f"the close question ({box}) has no two buttons in its bottom row")
+        return None
 
     def bluish(span, y):
         (x0, x1) = span
@@ -312,7 +374,7 @@ def find_no_button(pic, box):
         return False
 
     plain = [b for b in buttons if not bluish(*b)]
-    if len(plain) != 1:
-        fail("cannot tell the default button of the close question from the other")
+    if len(plain) != 1:  # not told apart (yet)
+        return None
     (x0, x1), y = plain[0]
     return (x0 + x1) // 2, y - 6

@@ -150,10 +150,9 @@ class SwayGestures(desktop.Gestures):
         self.window_id = wait_for("the editor's window", lambda: (self.d.windows() or [None])[0])[0]
         return self.d.settled_rect(self.window_id)
 
-    def question_rect(self, before):
-        box_id = wait_for("the close question", lambda: next(
-            (i for i, _ in self.d.windows() if i != self.window_id), None))
-        return self.d.settled_rect(box_id)
+    def question_rect(self, before, pic):
+        box_id = next((i for i, _ in self.d.windows() if i != self.window_id), None)
+        return box_id and self.d.settled_rect(box_id)
 
 
 def main():
