@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "files/location.h"
+#include "files/readahead.h"
 #include "files/recovery.h"
 #include "japanesefont.h"
 #include "mainwindow.h"
@@ -33,6 +34,15 @@ int main(int argc, char** argv) {
     if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(qtArgc, qtArgv);
     if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
+    // A photo named here is decoded on a second thread while the window is built (nothing
+    // changes the environment from here on, which its decoder reads).
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    const QString picture = files::CommandLinePath(args, QDir::currentPath());
+    if (!picture.isEmpty()) {
+        const files::DocumentLocation where = files::SplitPath(picture);
+        files::StartReadAhead(where.TgtPath, where.TgtFile);
+    }
     fontconfig.join();  // before the first font is asked for
     QApplication::setApplicationName(QStringLiteral("tsubu"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TSUBU_APP_ID));
@@ -46,9 +56,7 @@ int main(int argc, char** argv) {
     // Unsaved drawings outlive a crash, a kill and the end of the session.
     w.KeepRecoveryCopies(files::RecoveryFolder());
     app::EndWithTheSession(w);
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
-    w.Form_Load(files::CommandLinePath(args, QDir::currentPath()));
+    w.Form_Load(picture);
     w.show();
     return QApplication::exec();
 }

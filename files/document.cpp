@@ -9,6 +9,7 @@
 #include "files/icowriter.h"
 #include "files/import.h"
 #include "files/location.h"
+#include "files/readahead.h"
 
 namespace files {
 
@@ -50,7 +51,8 @@ SaveResult WriteDocument(Document& doc, DocumentEnv& env) {
 bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv& env) {
     const DocumentLocation where = SplitPath(path);
     if (where.TgtFile.isEmpty()) return false;
-    const std::optional<ImportedPicture> picture = DecodeImageFile(where.TgtPath, where.TgtFile);
+    const std::optional<ImportedPicture> picture =
+        DecodeOrTakeReadAhead(where.TgtPath, where.TgtFile);
     if (!picture) {
         env.ui.Tell(env.window, LoadFailureText(where.TgtFile));
         return false;

@@ -92,19 +92,25 @@ QImage InSrgb(const QImage& image) {
 // Qt's decoders refuse an image over QImageReader's allocation limit (128 MB unless changed),
 // far less than the budgets let a picture take: a 9000x9000 GIF needs 324 MB. While a picture
 // is decoded the limit is raised to what its kind's decoder puts out, which the budgets have
-// allowed; a lower limit is never set, nor one where there is none.
+// allowed; a lower limit is never set, nor one where there is none. The setting is the whole
+// program's: a decode that needs no more leaves it untouched (files/readahead.h decodes on a
+// second thread).
 class AllocationLimit {
   public:
     explicit AllocationLimit(qint64 decodedBytes) : saved_(QImageReader::allocationLimit()) {
         const qint64 megabytes = (decodedBytes >> 20) + 1;
-        if (saved_ > 0 && megabytes > saved_) QImageReader::setAllocationLimit(int(megabytes));
+        raised_ = saved_ > 0 && megabytes > saved_;
+        if (raised_) QImageReader::setAllocationLimit(int(megabytes));
     }
     AllocationLimit(const AllocationLimit&) = delete;
     AllocationLimit& operator=(const AllocationLimit&) = delete;
-    ~AllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+    ~AllocationLimit() {
+        if (raised_) QImageReader::setAllocationLimit(saved_);
+    }
 
   private:
     const int saved_;
+    bool raised_ = false;
 };
 
 }  // namespace
