@@ -261,9 +261,9 @@ def check_all(g, name, slack=4):
         fail(f"cells ({col},{row}) and ({col + 1},{row}) of the window at {rect} are not white "
              "at start")
     g.click(*cell_centre(rect, col, row))
-    painted, beside = look(rect, col, row), look(rect, col + 1, row)
-    if painted != (BLACK, BLACK):
-        fail(f"after a press in cell ({col},{row}) the view and canvas show {painted}, want black")
+    expect(f"a press in cell ({col},{row}) to paint it and its canvas pixel black",
+           lambda: look(rect, col, row), lambda seen: seen == (BLACK, BLACK))
+    beside = look(rect, col + 1, row)
     if beside != (WHITE, WHITE):
         fail(f"the press painted beside its cell too: {beside}")
     passed += 1
@@ -272,22 +272,18 @@ def check_all(g, name, slack=4):
     dx, dy = -150, 120
     grab = (rect["x"] + rect["width"] - 60, rect["y"] + TITLE_HEIGHT // 2)
     g.drag(grab, (grab[0] + dx, grab[1] + dy))
-    moved = g.window_rect()
-    want = (rect["x"] + dx, rect["y"] + dy, rect["width"], rect["height"])
-    got = (moved["x"], moved["y"], moved["width"], moved["height"])
-    if got[2:] != want[2:] or any(abs(a - b) > slack for a, b in zip(got, want)):
-        fail(f"dragging the title strip by ({dx},{dy}) left the window at {got}, want {want}")
+    want = dict(rect, x=rect["x"] + dx, y=rect["y"] + dy)
+    moved = expect(f"the title strip dragged by ({dx},{dy}) to move the window to {want}",
+                   g.window_rect, lambda seen: near(seen, want, slack, ("x", "y")))
     passed += 1
 
     # The right edge, within the sizing frame's margin.
     wider = 120
     edge = (moved["x"] + moved["width"] - 2, moved["y"] + moved["height"] // 2)
     g.drag(edge, (edge[0] + wider, edge[1]))
-    resized = g.window_rect()
-    want = (moved["x"], moved["y"], moved["width"] + wider, moved["height"])
-    got = (resized["x"], resized["y"], resized["width"], resized["height"])
-    if got[:2] != want[:2] or got[3] != want[3] or abs(got[2] - want[2]) > slack:
-        fail(f"dragging the right edge by {wider} left the window at {got}, want {want}")
+    want = dict(moved, width=moved["width"] + wider)
+    resized = expect(f"the right edge dragged by {wider} to widen the window to {want}",
+                     g.window_rect, lambda seen: near(seen, want, slack, ("width",)))
     # Laid out again for its new width: the strip reaches the new right side.
     strip = g.settled_picture().rgb(resized["x"] + resized["width"] - 60, resized["y"] + 20)
     if strip != TEAL:
@@ -307,6 +303,25 @@ def check_all(g, name, slack=4):
         fail(f"No saved the drawing anyway: {saved}")
     passed += 1
     print(f"{name}: {passed} passed, 0 failed")
+
+
+def expect(what, get, ok, timeout=15):
+    """Polls `get` until `ok` holds for what it gives, and returns that: a compositor's pictures
+    may come a while after the change. Fails after `timeout` seconds with the last one seen."""
+    seen = []
+
+    def check():
+        seen[:] = [get()]
+        return ok(seen[0])
+
+    wait_for(what, check, timeout=timeout, seen=lambda: f"last seen: {seen[0] if seen else None}")
+    return seen[0]
+
+
+def near(rect, want, slack, loose):
+    """Whether `rect` is `want`, the keys in `loose` within `slack` pixels and the others exactly."""
+    return all(abs(rect[k] - want[k]) <= (slack if k in loose else 0)
+               for k in ("x", "y", "width", "height"))
 
 
 def body_rect(pic, box, before=None):
