@@ -87,6 +87,15 @@ void BM_CopyViewIntoWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyViewIntoWindow);
 
+// Each press takes a snapshot; a history at the most the count holds is a different case
+// (UndoPush below), so it is emptied first, outside the timing.
+void EmptyHistoryWhenFull(benchmark::State& state, editor::IcoEditor& ed) {
+    if (ed.UndoCount < 32000) return;
+    state.PauseTiming();
+    editor::ResetUndo(ed);
+    state.ResumeTiming();
+}
+
 // One move of a pencil stroke: the replayed press paints a cell and a canvas pixel and redraws
 // the grid; then the view is repainted.
 void BM_PencilDragEvent(benchmark::State& state) {
@@ -105,6 +114,27 @@ void BM_PencilDragEvent(benchmark::State& state) {
     w.picEdit_MouseUp(1, 0, 6, 6);
 }
 BENCHMARK(BM_PencilDragEvent);
+
+// A pencil press and its release, each in another cell than the last: the snapshot, the cell
+// and its canvas pixel painted, the grid mended; then the view is repainted. The history is
+// emptied, outside the timing, before it fills.
+void BM_PencilPressEvent(benchmark::State& state) {
+    app::FrmMainProbe& w = Window();
+    w.ed.ToolNo = 1;
+    editor::ResetUndo(w.ed);
+    int i = 0;
+    for (auto _ : state) {
+        EmptyHistoryWhenFull(state, w.ed);
+        const int button = (i / 1024) % 2 ? 2 : 1;
+        const double x = 12 * (i % 32) + 6, y = 12 * ((i / 32) % 32) + 6;
+        w.picEdit_MouseDown(button, 0, x, y);
+        w.picEdit_MouseUp(button, 0, x, y);
+        QApplication::processEvents();  // paints what the press changed
+        ++i;
+    }
+    editor::ResetUndo(w.ed);
+}
+BENCHMARK(BM_PencilPressEvent);
 
 // A full repaint of the view from the canvas, then shown. The canvas is as the last stroke
 // left it, so nothing on the view changes and nothing needs showing.
@@ -168,6 +198,22 @@ void BM_PencilDragEventCoreOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PencilDragEventCoreOnly);
+
+void BM_PencilPressEventCoreOnly(benchmark::State& state) {
+    editor::IcoEditor ed;
+    bool modified = false;
+    const editor::ToolEnv env{0, 0xffffff, &modified};
+    int i = 0;
+    for (auto _ : state) {
+        EmptyHistoryWhenFull(state, ed);
+        const int button = (i / 1024) % 2 ? 2 : 1;
+        const double x = 12 * (i % 32) + 6, y = 12 * ((i / 32) % 32) + 6;
+        editor::EditMouseDown(ed, env, button, 0, x, y);
+        editor::EditMouseUp(ed, env, button, 0, x, y);
+        ++i;
+    }
+}
+BENCHMARK(BM_PencilPressEventCoreOnly);
 
 void BM_RedrawEditCoreOnly(benchmark::State& state) {
     editor::IcoEditor ed;

@@ -96,12 +96,14 @@ def goal_rows(data, goals):
 
 
 bench_rows(load("editor.json"), "BM_FillView", {
+    "BM_PencilPressEvent": "pencil press and release (view repainted)",
     "BM_PencilDragEvent": "pencil drag event (view repainted)",
     "BM_RedrawEdit": "RedrawEdit of an unchanged canvas (then shown)",
     "BM_RedrawEditNewCanvas": "RedrawEdit after the whole canvas changed (view and canvas repainted)",
     "BM_ShowWholeView": "showing the whole view, nothing drawn",
     "BM_CopyViewIntoWindow": "copying the view once into a window-sized picture (no event loop)",
     "BM_FillViewOffBoundary": "filling the view 16 bytes off a 64-byte boundary",
+    "BM_PencilPressEventCoreOnly": "pencil press and release, drawing only",
     "BM_PencilDragEventCoreOnly": "pencil drag event, drawing only",
     "BM_RedrawEditCoreOnly": "RedrawEdit of an unchanged canvas, drawing only",
     "BM_RedrawEditNewCanvasCoreOnly": "RedrawEdit after the whole canvas changed, drawing only",

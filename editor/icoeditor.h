@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
 #include <array>
 #include <cstdint>
@@ -14,6 +15,15 @@ constexpr int kCanvasSize = 32;  // the icon is 32×32 pixels
 constexpr int kCell = 12;        // one canvas pixel is a 12×12 cell of the edit view
 constexpr int kViewSize = kCanvasSize * kCell;  // 384: the edit view's drawing area
 
+// The paint stroke under way, or the last one (tools.h): where it began, how far it has come
+// and its seed, which a brush that draws at random draws from.
+struct PaintStroke {
+    QPoint start;                // the canvas cell of its press
+    int step = 0;                // 0 at the press, one more at each move
+    std::uint32_t seed = 0;      // taken from nextSeed at the press
+    std::uint32_t nextSeed = 1;  // the next stroke's; each press moves it on
+};
+
 // The editor's document and working state: the canvas, the edit view, the hidden surfaces and
 // the values the tools share. The window owns one; tests and benchmarks build their own.
 struct IcoEditor {
@@ -26,6 +36,7 @@ struct IcoEditor {
     ColorValue TransColor = kInactiveTitleBar;  // the key colour, transparent in saved icons
     std::array<ColorValue, 16> PalColors{};     // the palette, filled by the window's layout
     std::int16_t CellX = 0, CellY = 0;          // origin of the cell last snapped to
+    PaintStroke stroke;                         // the paint tools' stroke
 
     Surface picTarget{kCanvasSize, kCanvasSize};  // the canvas: the document itself
     Surface picEdit{kViewSize, kViewSize};        // the magnified edit view

@@ -24,6 +24,30 @@ void DrawPreview(IcoEditor& ed, const ToolInfo& tool) {
     ed.picEdit.Refresh();
 }
 
+// One step of the stroke under way: the tool's cells, then the grid mended over them.
+void PaintStrokeStep(IcoEditor& ed, const ToolInfo& tool) {
+    const PaintStroke& stroke = ed.stroke;
+    Cells cells;
+    tool.brush({.cell = QPoint(ed.CellX / kCell, ed.CellY / kCell),
+                .start = stroke.start,
+                .step = stroke.step,
+                .seed = stroke.seed,
+                .colour = ed.DrawColor},
+               cells);
+    PaintCells(ed, cells);
+    DrawGrid(ed);
+}
+
+// A stroke begins at the press: step 0 at the cell snapped to, with the next seed. The seeds
+// follow a full-period linear congruential sequence, so strokes in a row never share one.
+void BeginStroke(IcoEditor& ed) {
+    PaintStroke& stroke = ed.stroke;
+    stroke.start = QPoint(ed.CellX / kCell, ed.CellY / kCell);
+    stroke.step = 0;
+    stroke.seed = stroke.nextSeed;
+    stroke.nextSeed = stroke.nextSeed * 747796405u + 2891336453u;
+}
+
 bool SameParity(double x, double y) {
     return (int(std::floor(x / kCell)) + int(std::floor(y / kCell))) % 2 == 0;
 }
@@ -39,19 +63,17 @@ void Ellipse(Surface& s, QPointF a, QPointF b, ColorValue c) {
 }  // namespace
 
 void EditMouseDown(IcoEditor& ed, const ToolEnv& env, int button, int shift, double x, double y) {
-    // Moves replay the press with shift 4, so a stroke takes one snapshot.
+    // With Alt alone no snapshot: the rule from when each move replayed the press with shift 4,
+    // kept for the press itself.
     if (shift != 4) PushUndo(ed);
     SnapCell(ed, x, y);
     ed.DrawColor = ButtonColor(env, button);
-    if (const ToolInfo* tool = FindTool(ed.ToolNo)) {
+    if (const ToolInfo* tool = FindTool(ed.ToolNo, env.tools)) {
         switch (tool->gesture) {
-            case Gesture::Paint: {
-                const ColorValue c =
-                    tool->cellColor ? tool->cellColor(ed.CellX, ed.CellY) : ed.DrawColor;
-                DrawBrush(ed, ed.CellX, ed.CellY, c, tool->cells);
-                DrawGrid(ed);
+            case Gesture::Paint:
+                BeginStroke(ed);
+                PaintStrokeStep(ed, *tool);
                 break;
-            }
             case Gesture::Fill: {
                 // The probe reads the pixel under the pointer itself, not the snapped cell.
                 const std::int64_t probe = ed.picTarget.Point(x / kCell, y / kCell);
@@ -73,11 +95,16 @@ void EditMouseDown(IcoEditor& ed, const ToolEnv& env, int button, int shift, dou
 void EditMouseMove(IcoEditor& ed, const ToolEnv& env, int button, int, double x, double y) {
     if (button == 0) return;
     SnapCell(ed, x, y);
-    const ToolInfo* tool = FindTool(ed.ToolNo);
+    const ToolInfo* tool = FindTool(ed.ToolNo, env.tools);
     if (!tool) return;
     switch (tool->gesture) {
         case Gesture::Paint:
-            EditMouseDown(ed, env, button, 4, x, y);
+            // The press's work again, as the stroke's next step and without a snapshot.
+            ed.DrawColor = ButtonColor(env, button);
+            ++ed.stroke.step;
+            PaintStrokeStep(ed, *tool);
+            ed.picTarget.Refresh();
+            *env.modified = true;
             break;
         case Gesture::Fill:
             break;
@@ -92,18 +119,25 @@ void EditMouseMove(IcoEditor& ed, const ToolEnv& env, int button, int, double x,
 // The shape ends at the cell of the last move: the release itself does not snap.
 void EditMouseUp(IcoEditor& ed, const ToolEnv& env, int button, int, double, double) {
     ed.DrawColor = ButtonColor(env, button);
-    const ToolInfo* tool = FindTool(ed.ToolNo);
+    const ToolInfo* tool = FindTool(ed.ToolNo, env.tools);
     if (!tool || tool->gesture != Gesture::Shape) return;
     tool->shape(ed.picTarget, ed.StartPt / kCell, ed.EndPt / kCell, ed.DrawColor);
     RedrawEdit(ed);
 }
 
-void DrawBrush(IcoEditor& ed, double x, double y, ColorValue c, Cells cells) {
-    for (const QPoint d : cells) {
-        const double vx = x + d.x() * kCell, vy = y + d.y() * kCell;
-        ed.picEdit.Line(vx, vy, vx + kCell, vy + kCell, c, Surface::Box::Filled);
+void PaintCells(IcoEditor& ed, const Cells& cells) {
+    for (const Cells::Cell& cell : cells) {
+        const double vx = cell.x * kCell, vy = cell.y * kCell;
+        ed.picEdit.Line(vx, vy, vx + kCell, vy + kCell, cell.colour, Surface::Box::Filled);
     }
-    for (const QPoint d : cells) ed.picTarget.PSet(x / kCell + d.x(), y / kCell + d.y(), c);
+    for (const Cells::Cell& cell : cells) ed.picTarget.PSet(cell.x, cell.y, cell.colour);
+}
+
+void DrawBrush(IcoEditor& ed, double x, double y, ColorValue c, Offsets offsets) {
+    Cells cells;
+    const QPoint at(int(std::floor(x / kCell)), int(std::floor(y / kCell)));
+    for (const QPoint d : offsets) cells.Add(at + d, c);
+    PaintCells(ed, cells);
 }
 
 void FillArea(IcoEditor& ed, Surface& surface, double px, double py, ColorValue surfaceColor) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QRect>
+#include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,7 +56,7 @@ class ToolStrokes : public ::testing::Test {
 
     void Draw(const Stroke& s) {
         ed.ToolNo = std::int16_t(s.tool);
-        const editor::ToolEnv env{s.left, s.right, &modified};
+        const editor::ToolEnv env{s.left, s.right, &modified, tools};
         const Cell first = s.cells.front(), last = s.cells.back();
         editor::EditMouseDown(ed, env, s.button, s.shift, Middle(first.c), Middle(first.r));
         for (std::size_t i = 1; i < s.cells.size(); ++i)
@@ -78,6 +80,7 @@ class ToolStrokes : public ::testing::Test {
 
     IcoEditor ed;
     bool modified = false;
+    editor::Tools tools = editor::kTools;
 };
 
 // What the strokes leave on the canvas, and the view showing the same.
@@ -315,7 +318,7 @@ TEST(ToolTable, EveryRowHasWhatItsGestureNeeds) {
         pictures.insert(t.picture);
         switch (t.gesture) {
             case editor::Gesture::Paint:
-                EXPECT_FALSE(t.cells.empty());
+                EXPECT_NE(t.brush, nullptr);
                 break;
             case editor::Gesture::Fill:
                 break;
@@ -471,6 +474,173 @@ TEST(Dither, TheColourFollowsTheCellsColumnAndRow) {
         EXPECT_EQ(editor::DitherRedYellow(r.x, r.y), r.redYellow) << r.x << "," << r.y;
         EXPECT_EQ(editor::DitherRedFace(r.x, r.y), r.redFace) << r.x << "," << r.y;
     }
+}
+
+// A tool whose cells change at every step, added as a new tool is: one row and its brush. Five
+// different cells at random in the disc of radius 2 round the pointer, in the button's colour,
+// drawn from the stroke's seed and the step alone.
+void Spray(const editor::PaintStep& s, editor::Cells& out) {
+    std::seed_seq seeds{s.seed, std::uint32_t(s.step)};
+    std::mt19937 random(seeds);
+    std::vector<QPoint> chosen;
+    while (chosen.size() < 5) {
+        const QPoint d(int(random() % 5) - 2, int(random() % 5) - 2);
+        if (d.x() * d.x() + d.y() * d.y() <= 4 && std::count(chosen.begin(), chosen.end(), d) == 0)
+            chosen.push_back(d);
+    }
+    for (const QPoint d : chosen) out.Add(s.cell + d, s.colour);
+}
+
+// A brush that keeps every step it is given and paints the cell under the pointer.
+std::vector<editor::PaintStep> recordedSteps;
+void Recorder(const editor::PaintStep& s, editor::Cells& out) {
+    recordedSteps.push_back(s);
+    out.Add(s.cell, s.colour);
+}
+
+// The program's table with two rows more, after the others as a new tool's would be.
+constexpr int kSpray = int(editor::kTools.size()) + 1, kRecorder = kSpray + 1;
+constexpr auto kWithSpray = [] {
+    std::array<editor::ToolInfo, editor::kTools.size() + 2> rows{};
+    std::copy(editor::kTools.begin(), editor::kTools.end(), rows.begin());
+    rows[kSpray - 1] = editor::PaintTool(u"スプレー", "tool_spray", Spray);
+    rows[kRecorder - 1] = editor::PaintTool(u"記録", "tool_recorder", Recorder);
+    return rows;
+}();
+
+class NewPaintTools : public ToolStrokes {
+  protected:
+    NewPaintTools() { tools = kWithSpray; }
+
+    // The canvas pixels in colour c.
+    std::set<std::pair<int, int>> PixelsOf(const IcoEditor& e, ColorValue c) const {
+        std::set<std::pair<int, int>> found;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (e.picTarget.Point(x, y) == std::int64_t(c)) found.insert({x, y});
+        return found;
+    }
+};
+
+// The stroke machinery hands a paint tool's brush the step it is at: the cell under the pointer,
+// the cell of the press, the step's number, the stroke's seed and the button's colour.
+TEST_F(NewPaintTools, ABrushIsGivenEachStepOfTheStroke) {
+    recordedSteps.clear();
+    ed.stroke.nextSeed = 1234;
+    Draw(Stroke{.tool = kRecorder, .cells = {{3, 4}, {5, 6}, {5, 6}, {-1, 2}}, .left = R});
+    Draw(Stroke{.tool = kRecorder, .cells = {{7, 8}, {9, 8}}, .button = 2});
+    Draw(Stroke{.tool = kRecorder, .cells = {{1, 1}, {2, 1}}, .shift = 4});
+    struct Seen {
+        QPoint cell, start;
+        int step;
+        ColorValue colour;
+    };
+    const std::vector<Seen> want{
+        {{3, 4}, {3, 4}, 0, R},  {{5, 6}, {3, 4}, 1, R}, {{5, 6}, {3, 4}, 2, R},
+        {{-1, 2}, {3, 4}, 3, R}, {{7, 8}, {7, 8}, 0, W}, {{9, 8}, {7, 8}, 1, W},
+        {{1, 1}, {1, 1}, 0, K},  {{2, 1}, {1, 1}, 1, K},
+    };
+    ASSERT_EQ(recordedSteps.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recordedSteps[i].cell, want[i].cell);
+        EXPECT_EQ(recordedSteps[i].start, want[i].start);
+        EXPECT_EQ(recordedSteps[i].step, want[i].step);
+        EXPECT_EQ(recordedSteps[i].colour, want[i].colour);
+    }
+    // One seed for the whole of each stroke, the one asked for first, and a new one for each
+    // stroke, an Alt press's too.
+    EXPECT_EQ(recordedSteps[0].seed, 1234u);
+    for (std::size_t i : {1, 2, 3}) EXPECT_EQ(recordedSteps[i].seed, 1234u);
+    EXPECT_EQ(recordedSteps[5].seed, recordedSteps[4].seed);
+    EXPECT_EQ(recordedSteps[7].seed, recordedSteps[6].seed);
+    EXPECT_EQ((std::set<std::uint32_t>{recordedSteps[0].seed, recordedSteps[4].seed,
+                                       recordedSteps[6].seed})
+                  .size(),
+              3u);
+}
+
+TEST_F(NewPaintTools, ASprayIsTheSameForTheSameSeedAndNewAtEveryStep) {
+    const Stroke press{.tool = kSpray, .cells = {{10, 10}}};
+    const std::set<std::pair<int, int>> disc = [] {
+        std::set<std::pair<int, int>> cells;
+        for (int y = 8; y <= 12; ++y)
+            for (int x = 8; x <= 12; ++x)
+                if ((x - 10) * (x - 10) + (y - 10) * (y - 10) <= 4) cells.insert({x, y});
+        return cells;
+    }();
+    // A press alone: five cells of the disc, the view showing them.
+    ed.stroke.nextSeed = 7;
+    Draw(press);
+    const std::set<std::pair<int, int>> first = PixelsOf(ed, K);
+    EXPECT_EQ(first.size(), 5u);
+    EXPECT_TRUE(std::includes(disc.begin(), disc.end(), first.begin(), first.end()));
+    ExpectViewShowsCanvas();
+
+    // The same seed gives the same cells; another seed others.
+    ed.InitSurfaces();
+    ed.stroke.nextSeed = 7;
+    Draw(press);
+    EXPECT_EQ(PixelsOf(ed, K), first);
+    ed.InitSurfaces();
+    ed.stroke.nextSeed = 8;
+    Draw(press);
+    EXPECT_NE(PixelsOf(ed, K), first);
+    EXPECT_EQ(PixelsOf(ed, K).size(), 5u);
+
+    // Moves that stay in the cell are steps too: each adds cells of its own to the press's.
+    ed.InitSurfaces();
+    ed.stroke.nextSeed = 7;
+    Draw(Stroke{.tool = kSpray, .cells = {{10, 10}, {10, 10}, {10, 10}}});
+    const std::set<std::pair<int, int>> three = PixelsOf(ed, K);
+    EXPECT_TRUE(std::includes(three.begin(), three.end(), first.begin(), first.end()));
+    EXPECT_GT(three.size(), 5u);
+    EXPECT_TRUE(std::includes(disc.begin(), disc.end(), three.begin(), three.end()));
+    ExpectViewShowsCanvas();
+}
+
+// The same strokes from the same next seed paint the same, view and canvas; strokes in a row
+// take different seeds, so the same press twice sprays twice differently.
+TEST_F(NewPaintTools, SpraysAreReproducibleFromTheEditorsSeed) {
+    const std::vector<Stroke> strokes{{.tool = kSpray, .cells = {{4, 4}, {6, 5}, {9, 9}}},
+                                      {.tool = kSpray, .cells = {{20, 20}}, .left = R},
+                                      {.tool = kSpray, .cells = {{20, 20}}, .left = Y}};
+    const std::uint32_t seed = ed.stroke.nextSeed;
+    Draw(strokes);
+    const QImage canvas = ed.picTarget.Image(), view = ed.picEdit.Image();
+    EXPECT_FALSE(PixelsOf(ed, R).empty()) << "the second press in the same cell sprays elsewhere";
+    EXPECT_EQ(PixelsOf(ed, Y).size(), 5u);
+    ed.InitSurfaces();
+    ed.stroke.nextSeed = seed;
+    Draw(strokes);
+    EXPECT_EQ(ed.picTarget.Image(), canvas);
+    EXPECT_EQ(ed.picEdit.Image(), view);
+}
+
+// A spray's stroke is one snapshot however many steps it takes, one undo takes it back whole,
+// and the press marks the document changed, as for every tool of the table.
+TEST_F(NewPaintTools, ASprayStrokeIsOneSnapshot) {
+    const QImage start = ed.picTarget.Image();
+    editor::ResetUndo(ed);
+    Draw(Stroke{.tool = kSpray, .cells = {{3, 3}, {8, 5}, {8, 5}, {6, 11}}});
+    EXPECT_EQ(ed.UndoCount, 1);
+    EXPECT_TRUE(modified);
+    EXPECT_NE(ed.picTarget.Image(), start);
+    editor::PopUndo(ed);
+    EXPECT_EQ(ed.picTarget.Image(), start);
+    ExpectViewShowsCanvas();
+}
+
+// A step's cells fill the canvas once at most; a brush that adds more loses the rest, not the
+// memory beyond.
+TEST(PaintCells, AStepHoldsAsManyCellsAsTheCanvasHas) {
+    editor::Cells cells;
+    for (int i = 0; i < 3 * 1024; ++i) cells.Add(QPoint(i % 32, i / 32 % 32), R);
+    EXPECT_EQ(cells.size(), std::size_t(32 * 32));
+    IcoEditor ed;
+    editor::PaintCells(ed, cells);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(ed.picTarget.Point(x, y), R) << x << "," << y;
 }
 
 }  // namespace
