@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <ostream>
 
 #include "shell/fakeui.h"
 
@@ -22,6 +23,18 @@ struct LastFileCase {
     std::vector<Step> steps;
     QString offered;  // what the Save As dialog after the steps offers
 };
+
+// Prints a case as what the user did and what Save As offers after it.
+void PrintTo(const LastFileCase& c, std::ostream* os) {
+    auto shown = [](const QString& path) {
+        return path.isEmpty() ? "nothing" : path.toStdString();
+    };
+    for (const Step& step : c.steps)
+        *os << (step.dialog == Kind::Open ? "open " : "save ")
+            << (step.answer.isEmpty() ? std::string("cancelled") : step.answer.toStdString())
+            << ", ";
+    *os << "then Save As offers " << shown(c.offered);
+}
 
 class LastFileTest : public ::testing::TestWithParam<LastFileCase> {};
 

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <ostream>
 
 namespace shell {
 namespace {
@@ -67,6 +69,26 @@ struct DragCase {
     std::vector<Pointer> gesture;
     QPoint moved;  // how far the window ends up from where it was
 };
+
+// Prints a gesture as its button, its events with their offsets from the press point (a move
+// with a button held is a drag) and where the window ends up, e.g. "left: press 0,0, drag 30,20,
+// release 30,20, moved 30,20".
+void PrintTo(const DragCase& c, std::ostream* os) {
+    const auto press = std::find_if(c.gesture.begin(), c.gesture.end(),
+                                    [](const Pointer& p) { return p.type == kPress; });
+    *os << (press == c.gesture.end() ? "no button"
+            : press->button == kLeft ? "left"
+                                     : "right")
+        << ": ";
+    for (const Pointer& p : c.gesture) {
+        *os << (p.type == kPress     ? "press "
+                : p.type == kRelease ? "release "
+                : p.buttons != kNone ? "drag "
+                                     : "move ")
+            << p.delta.x() << "," << p.delta.y() << ", ";
+    }
+    *os << "moved " << c.moved.x() << "," << c.moved.y();
+}
 
 class WindowDragTest : public ShownWindow, public ::testing::WithParamInterface<DragCase> {};
 
@@ -225,6 +247,13 @@ struct ResizeCase {
     QPoint delta;
     QRect geometry;  // afterwards
 };
+
+// Prints a case as the press, the drag and the geometry after it.
+void PrintTo(const ResizeCase& c, std::ostream* os) {
+    const QRect& g = c.geometry;
+    *os << "press " << c.press.x() << "," << c.press.y() << ", drag " << c.delta.x() << ","
+        << c.delta.y() << ": " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+}
 
 class EdgeResizeByHandTest : public EdgeResizerTest,
                              public ::testing::WithParamInterface<ResizeCase> {};

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <ostream>
 
 namespace shell {
 namespace {
@@ -33,6 +34,11 @@ struct FolderCase {
     const char* name;
     const char* folder;  // under the temporary tree
 };
+
+// Prints a case as the name asked for (quoted: some end in a space) and the folder it gives.
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << '"' << c.name << "\" gives " << c.folder;
+}
 
 class SpecialFolderTableTest : public SpecialFolderTest,
                                public ::testing::WithParamInterface<FolderCase> {};
