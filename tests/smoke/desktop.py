@@ -7,8 +7,10 @@ A desktop object gives:
   move(x, y), press(), release(), key_escape()   input through the compositor's own interface
   picture()                                      the whole output as a Picture
 Windows' rectangles are read from the pictures (what differs from the output before the editor
-started) unless a Gestures subclass asks the compositor. Pictures are taken once two in a row agree: one taken right after a drag may still show
-the window part of the way (a screencast frame lags behind the compositor).
+started) unless a Gestures subclass asks the compositor. A screencast's frames come a while after
+the compositor's: a picture taken soon after a change may still show the screen before it (the
+window part of the way along a drag), and two pictures in a row may agree only because no frame
+came between them. So each check waits for what it expects to show, up to a limit.
 """
 import collections
 import os
@@ -198,11 +200,12 @@ class Gestures:
         background."""
         rect = wait_for("the editor's window",
                         lambda: self.settled_picture().box_differing(self.background))
-        while True:  # the same twice, should the compositor still be placing it
+        for _ in range(20):  # the same twice, should the compositor still be placing it
             again = self.settled_picture().box_differing(self.background)
             if again == rect:
                 return rect
             rect = again
+        fail(f"the editor's window never came to rest (last at {rect})")
 
     def quiet_picture(self):
         """A settled picture that a second one a second later still agrees with: a compositor
