@@ -15,8 +15,9 @@ move from where the button went down, so a jump to the end 0.1 s before the rele
 window all the way although the editor asks to be moved only after the jump. A picture taken
 within about half a second of the release may still show the window part of the way, at one of
 the drag's steps (two thirds of a drag of three steps), since the stream's frames come after the
-compositor's: pictures are taken once two in a row agree. A release that reaches mutter before
-the editor's move request (a press, a jump and a release with no pause) moves nothing.
+compositor's, and none comes while nothing changes: the checks wait for what they expect. A
+release that reaches mutter before the editor's move request (a press, a jump and a release with
+no pause) moves nothing.
 """
 import os
 import sys
