@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QMimeDatabase>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -113,6 +116,65 @@ class AllocationLimit {
     bool raised_ = false;
 };
 
+// Every kind is checked whole and held to both budgets before its decoder sees it: the
+// decoders size their buffers by the declared size, whatever the file really holds.
+std::optional<ImportedPicture> DecodeWhole(const PictureKind& kind, const QByteArray& bytes,
+                                           QString* error, qint64 pixelBudget) {
+    const std::optional<DeclaredSize> declared = kind.check(bytes, error);
+    if (!declared) return std::nullopt;
+    if (!WithinBudget(declared->width, declared->height, pixelBudget)) {
+        return Refuse(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
+                                 .arg(declared->width)
+                                 .arg(declared->height));
+    }
+    const qint64 decoded = kind.decodedBytes(*declared);
+    const qint64 held = bytes.size() + declared->decoderBytes + decoded;
+    if (held > kMemoryBudget) {
+        return Refuse(error, QStringLiteral("%1x%2 would take %3 MiB to decode")
+                                 .arg(declared->width)
+                                 .arg(declared->height)
+                                 .arg(held >> 20));
+    }
+    const AllocationLimit limit(decoded);
+    std::optional<ImportedPicture> picture = kind.decode(bytes, *declared, error);
+    if (picture) picture->image = InSrgb(picture->image);
+    return picture;
+}
+
+// A picture of a kind the table does not read (PNG, WebP and the like), decoded by Qt's reader
+// for its content and held to the same budgets by the size it declares. Such decoders may hold
+// 16 bits a channel, so the budget counts 8 bytes a pixel.
+std::optional<ImportedPicture> DecodeByQt(const QByteArray& bytes, QString* error,
+                                          qint64 pixelBudget) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) return Refuse(error, QStringLiteral("not a picture"));
+    const QSize declared = reader.size();
+    if (!declared.isValid()) return Refuse(error, QStringLiteral("a picture of no size"));
+    if (!WithinBudget(declared.width(), declared.height(), pixelBudget)) {
+        return Refuse(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
+                                 .arg(declared.width())
+                                 .arg(declared.height()));
+    }
+    const qint64 decoded = qint64(declared.width()) * declared.height() * 8;
+    if (bytes.size() + decoded > kMemoryBudget) {
+        return Refuse(error, QStringLiteral("%1x%2 would take %3 MiB to decode")
+                                 .arg(declared.width())
+                                 .arg(declared.height())
+                                 .arg((bytes.size() + decoded) >> 20));
+    }
+    const AllocationLimit limit(decoded);
+    ImportedPicture picture;
+    if (!reader.read(&picture.image) || picture.image.isNull())
+        return Refuse(error, reader.errorString());
+    picture.size = picture.image.size();
+    picture.image = InSrgb(picture.image);
+    return picture;
+}
+
 }  // namespace
 
 QString LoadFailureText(const QString& TgtFile) {
@@ -139,26 +201,37 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
     }
     const std::optional<QByteArray> bytes = file.Bytes(*size, error);
     if (!bytes) return std::nullopt;
-    // Every kind is checked whole and held to both budgets before its decoder sees it: the
-    // decoders size their buffers by the declared size, whatever the file really holds.
-    const std::optional<DeclaredSize> declared = kind->check(*bytes, error);
-    if (!declared) return std::nullopt;
-    if (!WithinBudget(declared->width, declared->height, pixelBudget)) {
-        return Refuse(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
-                                 .arg(declared->width)
-                                 .arg(declared->height));
+    return DecodeWhole(*kind, *bytes, error, pixelBudget);
+}
+
+std::optional<ImportedPicture> DecodePictureData(const QByteArray& bytes, QString* error,
+                                                 qint64 pixelBudget) {
+    if (bytes.size() > kMaxPictureFileSize)
+        return Refuse(error, QStringLiteral("larger than any picture"));
+    // The kind by the content's signature: a cut-off bitmap is still a bitmap, and its check,
+    // not Qt's more lenient reader, decides about it.
+    const QMimeType type = QMimeDatabase().mimeTypeForData(bytes);
+    const PictureKind* kind = nullptr;
+    for (const PictureKind& k : PictureKinds()) {
+        const QStringList names = k.MimeTypes();
+        if (std::any_of(names.begin(), names.end(),
+                        [&](const QString& name) { return type.inherits(name); })) {
+            kind = &k;
+            break;
+        }
     }
-    const qint64 decoded = kind->decodedBytes(*declared);
-    const qint64 held = bytes->size() + declared->decoderBytes + decoded;
-    if (held > kMemoryBudget) {
-        return Refuse(error, QStringLiteral("%1x%2 would take %3 MiB to decode")
-                                 .arg(declared->width)
-                                 .arg(declared->height)
-                                 .arg(held >> 20));
+    std::optional<ImportedPicture> picture;
+    bool streamed = false;
+    if (kind && kind->stream) {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        picture = kind->stream(buffer, data.size(), &streamed, error);
     }
-    const AllocationLimit limit(decoded);
-    std::optional<ImportedPicture> picture = kind->decode(*bytes, *declared, error);
-    if (picture) picture->image = InSrgb(picture->image);
+    if (!streamed)
+        picture = kind ? DecodeWhole(*kind, bytes, error, pixelBudget)
+                       : DecodeByQt(bytes, error, pixelBudget);
+    if (picture) picture->icon = false;  // fitted as any picture
     return picture;
 }
 

@@ -82,6 +82,15 @@ std::optional<ImportedPicture> DecodeImageFile(const QString& TgtPath, const QSt
                                                QString* error = nullptr,
                                                qint64 pixelBudget = kPixelBudget);
 
+// A picture held in memory, such as one copied or dragged from another program: of any kind Qt
+// reads, told by its content alone. Data of a kind of the table goes through that kind's check,
+// readers and both budgets as a file of it does; any other is read by Qt's reader, held to the
+// same budgets by the size it declares, upright and in sRGB. Never an icon to place at its own
+// size: an icon's image comes as a picture to fit. Data over kMaxPictureFileSize, or that no
+// reader takes, gives std::nullopt and, when asked, a short English reason.
+std::optional<ImportedPicture> DecodePictureData(const QByteArray& bytes, QString* error = nullptr,
+                                                 qint64 pixelBudget = kPixelBudget);
+
 // Puts a decoded picture on the canvas, then repaints the edit view and shows the canvas.
 // An icon: the canvas's BackColor := TransColor and its background Picture := the icon, at the
 // top-left at its own size, so a later Cls shows both again. A picture: fitted whole into

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1758,3 +1759,105 @@ TEST(PictureCheck, RleBitmapEndsAtItsEndCode) {
 }
 
 }  // namespace
+
+// ---- Pictures held in memory ----------------------------------------------------------------
+
+namespace {
+
+// A PNG whose header declares width x height: a real 2x2 PNG with its IHDR size and checksum
+// rewritten, so that Qt's reader reports that size without a pixel more being there.
+QByteArray PngDeclaring(quint32 width, quint32 height) {
+    QByteArray png = Encoded(Solid(2, 2, 0xff102030u), "png");
+    for (int i = 0; i < 4; ++i) {  // big-endian, as PNG writes numbers
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    // CRC-32 of the chunk type and data (bytes 12 to 28), big-endian after them.
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+}  // namespace
+
+// Data of a kind the table reads comes out as that kind's file does (the same reader: a JPEG
+// decoded small, an RLE bitmap through the strip reader), but always as a picture to fit.
+TEST_F(ImportTest, DataOfAKindDecodesAsItsFileDoes) {
+    const std::vector<std::pair<const char*, QByteArray>> rows{
+        {"good.jpg", Encoded(PhotoLike(400, 300), "jpg")},
+        {"good.gif", Gif()},
+        {"good.bmp", Bmp()},
+        {"rle.bmp", RleBitmap(1, QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10))},
+        {"good.ico", Icon16()},
+    };
+    for (const auto& [name, bytes] : rows) {
+        const auto fromFile = files::DecodeImageFile(dir.path(), Write(name, bytes));
+        QString error;
+        const auto fromData = files::DecodePictureData(bytes, &error);
+        ASSERT_TRUE(fromFile && fromData) << name << ": " << error.toStdString();
+        EXPECT_FALSE(fromData->icon) << name;
+        EXPECT_EQ(fromData->image, fromFile->image) << name;
+        EXPECT_EQ(fromData->size, fromFile->size) << name;
+        EXPECT_EQ(fromData->fitted, fromFile->fitted) << name;
+    }
+}
+
+// PNG, which no file of the table is, decodes by Qt's reader; placed, it covers its fit as a
+// bitmap of the same pixels does.
+TEST_F(ImportTest, PngDataIsFittedAsTheSameBitmapIs) {
+    const QImage picture = PhotoLike(50, 20);
+    const auto png = files::DecodePictureData(Encoded(picture, "png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->size, QSize(50, 20));
+    files::PlaceImage(ed, *png);
+    const QImage fromPng = ed.picTarget.Image();
+    ed.picTarget.Cls();
+    ASSERT_TRUE(Load(Write(QStringLiteral("same.bmp"), Encoded(picture, "bmp"))));
+    EXPECT_EQ(ed.picTarget.Image(), fromPng);
+}
+
+// Damaged data of a kind of the table is refused by that kind's check, even where Qt's reader
+// alone would show something; data that is a whole picture of another kind is read as that.
+TEST_F(ImportTest, DamagedDataIsRefusedByItsKindsCheck) {
+    const std::set<std::string> wholeOfAnotherKind{"png_inside.jpg", "png_inside.bmp",
+                                                   "not_an_icon.ico"};
+    for (const BadFile& c : BadFiles()) {
+        if (!c.bytes) continue;
+        QString error;
+        const bool decodes = files::DecodePictureData(c.bytes(), &error).has_value();
+        EXPECT_EQ(decodes, wholeOfAnotherKind.count(c.name) == 1) << c.name;
+        if (!decodes) {
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        }
+    }
+    EXPECT_FALSE(files::DecodePictureData(QByteArray("hello, world")));
+}
+
+// A picture of any kind is held to the pixel and memory budgets by the size it declares, before
+// it is decoded.
+TEST_F(ImportTest, DataIsHeldToTheBudgetsByItsDeclaredSize) {
+    struct Row {
+        quint32 width, height;
+        const char* refusal;  // part of the reason, or nullptr when it is read
+    };
+    const Row rows[] = {
+        {2, 2, nullptr},
+        {20000, 20000, "more pixels"},   // 400 megapixels
+        {12000, 6000, "MiB to decode"},  // 72 megapixels, over 512 MiB at 8 bytes a pixel
+    };
+    for (const Row& r : rows) {
+        QString error;
+        const auto picture = files::DecodePictureData(PngDeclaring(r.width, r.height), &error);
+        if (!r.refusal) {
+            EXPECT_TRUE(picture) << error.toStdString();
+        } else {
+            EXPECT_FALSE(picture) << r.width << "x" << r.height;
+            EXPECT_TRUE(error.contains(QLatin1String(r.refusal))) << error.toStdString();
+        }
+    }
+}
