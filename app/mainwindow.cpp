@@ -448,9 +448,11 @@ void FrmMain::picTarget_MouseMove(Qt::MouseButtons held, QPointF at) {
     drag->exec(Qt::MoveAction);
 }
 
-// Only a canvas drag reaches here, and only when dropped on the canvas.
+// Only a canvas drag reaches here, and only when dropped on the canvas: pixel to pixel, so a drop
+// on the pixel the drag began at is one on its start at every display scale.
 void FrmMain::picTarget_DragDrop(double x, double y) {
-    editor::ShiftImage(ed, editor::DragDirection(DragX, DragY, x, y));
+    editor::ShiftImage(
+        ed, editor::DragDirection(DragX, DragY, editor::DragPixel(x), editor::DragPixel(y)));
 }
 // A release on the palette, at in twips; a release that picks no colour changes nothing.
 void FrmMain::picPalet_MouseUp(Qt::MouseButton button, QPointF at) {

@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QPainter>
+#include <QWindow>
+#include <cmath>
 
 #include "inputmasks.h"
 
@@ -24,6 +26,27 @@ SurfaceView::SurfaceView(editor::Surface& surface, int border, QWidget* parent)
         QMetaObject::invokeMethod(this, &SurfaceView::ShowChanges, Qt::QueuedConnection);
     });
     surface_.TakeDirty();  // the first paint shows everything
+}
+
+// The hit is the surface pixel painted on the device pixel under the pointer, at any scale:
+// the position of that device pixel's centre, which is where the painter samples the surface,
+// and where a boundary runs through the centre (150% and 125% have such places) the pixel
+// before it, as the painter takes.
+// Qt 6.4 gives a widget its mouse and drop positions rounded to whole logical pixels (its window
+// maps them through QPoint), so at 150% or 200% the last device pixels of a cell would hit the
+// next one; the window's own position keeps the fraction, and differs from the widget's by the
+// widget's place in the window, whole pixels.
+QPointF SurfaceView::ToSurface(QPointF widgetPos, QPointF windowPos) const {
+    const QPointF offset = QPointF(widgetPos.toPoint()) - QPointF(windowPos.toPoint());
+    const qreal scale = devicePixelRatioF();
+    // In device pixels. Boundaries lie at least 1/4 from a centre when not on it; a position
+    // converted to logical pixels and back may come out a hair below its device pixel.
+    constexpr qreal kBeforeTheCentre = 1.0 / 64, kRoundingSlack = 1.0 / 1024;
+    auto centre = [scale](qreal v) {
+        return (std::floor(v * scale + kRoundingSlack) + 0.5 - kBeforeTheCentre) / scale;
+    };
+    return QPointF(centre(windowPos.x()), centre(windowPos.y())) + offset -
+           QPointF(border_, border_);
 }
 
 void SurfaceView::ShowChanges() {
@@ -50,7 +73,7 @@ void SurfaceView::paintEvent(QPaintEvent* e) {
 // buttons: a press anywhere else, or of another button, fires nothing, and neither do the moves
 // and the release of that button that follow it.
 void SurfaceView::mousePressEvent(QMouseEvent* e) {
-    const QPointF p = ToSurface(e->position());
+    const QPointF p = ToSurface(e->position(), e->scenePosition());
     if (!(e->button() & kHandledButtons) || !OnSurface(p)) {
         refused_ |= e->button();
         return;
@@ -62,7 +85,7 @@ void SurfaceView::mousePressEvent(QMouseEvent* e) {
 void SurfaceView::mouseMoveEvent(QMouseEvent* e) {
     if (MouseMove)
         MouseMove(e->buttons() & kHandledButtons & ~refused_, e->modifiers(),
-                  ToSurface(e->position()));
+                  ToSurface(e->position(), e->scenePosition()));
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
@@ -71,12 +94,20 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (MouseUp && (e->button() & kHandledButtons))
-        MouseUp(e->button(), e->modifiers(), ToSurface(e->position()));
+        MouseUp(e->button(), e->modifiers(), ToSurface(e->position(), e->scenePosition()));
 }
 
-// Entering is answered as the first move over the view.
+// Entering is answered as the first move over the view. A drop event carries no window
+// position, so the window's drops are watched from here on (ToSurface).
 void SurfaceView::dragEnterEvent(QDragEnterEvent* e) {
+    if (QWindow* w = window()->windowHandle()) w->installEventFilter(this);
+    windowDrop_.reset();
     dragMoveEvent(e);
+}
+
+bool SurfaceView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Drop) windowDrop_ = static_cast<QDropEvent*>(e)->position();
+    return QWidget::eventFilter(watched, e);
 }
 
 void SurfaceView::dragMoveEvent(QDragMoveEvent* e) {
@@ -95,7 +126,12 @@ void SurfaceView::dropEvent(QDropEvent* e) {
     }
     e->setDropAction(DropAction);
     e->accept();
-    const QPointF p = ToSurface(e->position());
+    // The window's drop, if this is it: the window passed it on at the same whole pixel.
+    QPointF windowPos = mapTo(window(), e->position());
+    if (windowDrop_ && mapFrom(window(), windowDrop_->toPoint()) == e->position().toPoint())
+        windowPos = *windowDrop_;
+    windowDrop_.reset();
+    const QPointF p = ToSurface(e->position(), windowPos);
     DragDrop(e->mimeData(), p.x(), p.y());
 }
 

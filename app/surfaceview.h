@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "editor/surface.h"
 
@@ -42,8 +43,12 @@ class SurfaceView : public QWidget {
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
   private:
-    QPointF ToSurface(QPointF p) const { return p - QPointF(border_, border_); }
+    // The surface position drawn under an event at widgetPos (as the widget was given it) and
+    // windowPos (the same place in the window, as the window was given it).
+    QPointF ToSurface(QPointF widgetPos, QPointF windowPos) const;
     bool OnSurface(QPointF p) const {
         return p.x() >= 0 && p.y() >= 0 && p.x() < surface_.Width() && p.y() < surface_.Height();
     }
@@ -52,7 +57,8 @@ class SurfaceView : public QWidget {
 
     editor::Surface& surface_;
     int border_;
-    Qt::MouseButtons refused_;  // pressed where or as the handlers must not hear of it
+    Qt::MouseButtons refused_;           // pressed where or as the handlers must not hear of it
+    std::optional<QPointF> windowDrop_;  // the last drop on the window, where the window saw it
 };
 
 }  // namespace app

@@ -72,7 +72,7 @@ int DragDirection(int dragX, int dragY, double x, double y) {
 }
 
 int DragPixel(double v) {
-    return int(std::nearbyint(v));
+    return int(std::floor(v));
 }
 
 void Enlarge(IcoEditor& ed) {

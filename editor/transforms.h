@@ -24,7 +24,9 @@ void ShiftImage(IcoEditor& ed, int direction);
 // otherwise horizontal. A drop on the start pixel is horizontal with no distance, so it is left.
 int DragDirection(int dragX, int dragY, double x, double y);
 
-// The canvas pixel a drag begins at: the pointer position rounded, halves to even.
+// The canvas pixel under a pointer position (canvas pixels, unrounded): where a canvas drag
+// begins and where it is dropped. At 100% the pointer is always on a whole pixel; at other
+// display scales it is anywhere inside one, and the pixel is the one it is in.
 int DragPixel(double v);
 
 // Enlarge: the inner 30×30 pixels stretched over the whole canvas, losing the one-pixel border.

@@ -183,7 +183,7 @@ class CanvasDragTest : public TransformsTest {
     }
 };
 
-TEST_F(CanvasDragTest, OnlyALeftButtonMoveStartsADragAndRecordsTheRoundedPixel) {
+TEST_F(CanvasDragTest, OnlyALeftButtonMoveStartsADragAndRecordsThePixelUnderIt) {
     struct Row {
         Qt::MouseButtons held;
         QPointF at;
@@ -192,9 +192,10 @@ TEST_F(CanvasDragTest, OnlyALeftButtonMoveStartsADragAndRecordsTheRoundedPixel) 
     };
     const std::vector<Row> rows{
         {.held = Qt::LeftButton, .at = {7, 20}, .starts = true, .dragX = 7, .dragY = 20},
-        // Halves to even.
-        {.held = Qt::LeftButton, .at = {12.5, 3.5}, .starts = true, .dragX = 12, .dragY = 4},
-        {.held = Qt::LeftButton, .at = {30.6, 0.4}, .starts = true, .dragX = 31, .dragY = 0},
+        // Anywhere inside a pixel is that pixel.
+        {.held = Qt::LeftButton, .at = {12.5, 3.5}, .starts = true, .dragX = 12, .dragY = 3},
+        {.held = Qt::LeftButton, .at = {30.6, 0.4}, .starts = true, .dragX = 30, .dragY = 0},
+        {.held = Qt::LeftButton, .at = {31.9, 31.9}, .starts = true, .dragX = 31, .dragY = 31},
         {.held = Qt::RightButton, .at = {5, 5}, .starts = false, .dragX = 30, .dragY = 30},
         {.held = Qt::MiddleButton, .at = {5, 5}, .starts = false, .dragX = 30, .dragY = 30},
         {.held = Qt::LeftButton | Qt::RightButton,
@@ -231,8 +232,10 @@ TEST_F(CanvasDragTest, ADropOnTheCanvasShiftsByTheDragDirection) {
         QPoint redTo;  // where the red pixel at (10, 10) goes
     };
     const std::vector<Row> rows{
-        {.from = {10, 10}, .to = {10, 10}, .redTo = {9, 10}},     // on the start pixel: left
-        {.from = {10, 10}, .to = {10.4, 10}, .redTo = {11, 10}},  // any way right is right
+        {.from = {10, 10}, .to = {10, 10}, .redTo = {9, 10}},      // on the start pixel: left
+        {.from = {10, 10}, .to = {10.9, 10.9}, .redTo = {9, 10}},  // anywhere on it
+        {.from = {10.9, 10.9}, .to = {10, 10}, .redTo = {9, 10}},
+        {.from = {10, 10}, .to = {11, 10}, .redTo = {11, 10}},  // the next pixel right
         {.from = {10, 10}, .to = {25, 12}, .redTo = {11, 10}},
         {.from = {10, 10}, .to = {2, 11}, .redTo = {9, 10}},
         {.from = {10, 10}, .to = {12, 25}, .redTo = {10, 11}},

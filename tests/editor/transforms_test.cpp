@@ -202,10 +202,13 @@ TEST(DragDirection, VerticalOnlyWhenFurtherVerticallyAndLeftOnTheStartPixel) {
     }
 }
 
-TEST(DragPixel, RoundsToTheNearestHalvesToEven) {
-    const std::vector<std::pair<double, int>> rows{{0, 0},    {0.4, 0},   {0.5, 0},   {0.6, 1},
-                                                   {1.5, 2},  {2.5, 2},   {30.5, 30}, {31.5, 32},
-                                                   {-0.5, 0}, {-0.6, -1}, {-1.5, -2}};
+// The pixel a position lies in: at display scales above 100% the pointer is anywhere inside a
+// pixel, and the last fraction of one is still that pixel.
+TEST(DragPixel, IsThePixelThePositionLiesIn) {
+    const std::vector<std::pair<double, int>> rows{{0, 0},     {0.4, 0},   {0.5, 0},    {0.6, 0},
+                                                   {0.99, 0},  {1, 1},     {1.5, 1},    {2.5, 2},
+                                                   {30.5, 30}, {31.5, 31}, {31.99, 31}, {32, 32},
+                                                   {-0.5, -1}, {-0.6, -1}, {-1, -1},    {-1.5, -2}};
     for (const auto& [v, want] : rows) EXPECT_EQ(editor::DragPixel(v), want) << v;
 }
 
