@@ -1,20 +1,25 @@
 #include "mainwindow.h"
 
 #include <QAbstractEventDispatcher>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDrag>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 
 #include "accessible.h"
 #include "chrome.h"
+#include "clipboard.h"
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "editor/transforms.h"
 #include "editor/twips.h"
 #include "editor/undo.h"
+#include "files/kinds.h"
 #include "inputmasks.h"
 #include "resources/pictures.h"
 #include "settings/formpos.h"
@@ -323,6 +328,8 @@ bool FrmMain::Form_KeyDown(const QKeyEvent& e) {
         {Qt::Key_Down, Any, [](FrmMain& w) { editor::ShiftImage(w.ed, editor::kShiftDown); }},
         {Qt::Key_Z, OnlyCtrl, [](FrmMain& w) { editor::PopUndo(w.ed); }},
         {Qt::Key_Backspace, Any, [](FrmMain& w) { editor::PopUndo(w.ed); }},
+        {Qt::Key_V, OnlyCtrl, [](FrmMain& w) { w.Paste(); }},
+        {Qt::Key_C, OnlyCtrl, [](FrmMain& w) { w.Copy(); }},
     };
     for (const KeyRule& rule : kKeys) {
         if (rule.key != e.key()) continue;
@@ -421,15 +428,42 @@ void FrmMain::picEdit_MouseMove(int button, int shift, double x, double y) {
 void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
     editor::EditMouseUp(ed, ToolEnvironment(), button, shift, x, y);
 }
-// Only a list of local files may be dropped; text, links and the like are refused.
+// A list of local files may be dropped, and a picture as data (an image dragged from a web
+// browser); text, links and the like are refused.
 bool FrmMain::picEdit_OLEDragOver(const QMimeData* offered) {
-    return offered && offered->hasUrls() && !offered->urls().isEmpty() &&
-           offered->urls().first().isLocalFile();
+    return !FirstLocalFile(offered).isEmpty() || HasPictureData(offered);
 }
 
+// A file list loads its first file; a picture as data is taken as a paste of it.
 void FrmMain::picEdit_OLEDragDrop(const QMimeData* offered) {
-    if (!picEdit_OLEDragOver(offered)) return;
-    files::LoadDocument(doc_, offered->urls().first().toLocalFile(), true, fileEnv_);
+    const QString file = FirstLocalFile(offered);
+    if (!file.isEmpty()) {
+        files::LoadDocument(doc_, file, true, fileEnv_);
+    } else {
+        PastePictureData(offered);
+    }
+}
+
+// Ctrl+V: a file list naming a picture loads it as a drop of that file does; a picture as data
+// goes on the canvas as one change. Anything else changes nothing and says nothing.
+void FrmMain::Paste() {
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    const QString file = FirstLocalFile(offered);
+    if (!file.isEmpty() && files::FindPictureKind(QFileInfo(file).fileName())) {
+        files::LoadDocument(doc_, file, true, fileEnv_);
+    } else if (file.isEmpty()) {
+        PastePictureData(offered);
+    }
+}
+
+void FrmMain::PastePictureData(const QMimeData* offered) {
+    if (const std::optional<files::ImportedPicture> picture = PictureData(offered))
+        files::PastePicture(doc_, *picture);
+}
+
+// Ctrl+C: the canvas, its key colour transparent, for other programs.
+void FrmMain::Copy() {
+    QGuiApplication::clipboard()->setMimeData(CanvasMimeData(doc_));
 }
 
 // A move with only the left button held drags the canvas; the drag holds the pointer until the

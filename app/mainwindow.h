@@ -105,6 +105,9 @@ class FrmMain : public QWidget {
     void picEdit_MouseUp(int button, int shift, double x, double y);
     bool picEdit_OLEDragOver(const QMimeData* data);
     void picEdit_OLEDragDrop(const QMimeData* data);
+    void Paste();
+    void PastePictureData(const QMimeData* offered);
+    void Copy();
     void picTarget_MouseMove(Qt::MouseButtons held, QPointF at);
     void picTarget_DragDrop(double x, double y);
     void picPalet_MouseUp(Qt::MouseButton button, QPointF at);  // at in twips

@@ -6,6 +6,7 @@
 
 #include "editor/color.h"
 #include "editor/undo.h"
+#include "files/icoreader.h"
 #include "files/icowriter.h"
 #include "files/import.h"
 #include "files/location.h"
@@ -64,6 +65,18 @@ bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv
     PlaceImage(doc.ed, *picture);  // also repaints the edit view
     QCoreApplication::processEvents();
     return true;
+}
+
+void PastePicture(Document& doc, const ImportedPicture& picture) {
+    editor::PushUndo(doc.ed);
+    doc.ed.picTarget.Cls();
+    PlaceImage(doc.ed, picture);
+    doc.Modified = true;
+}
+
+QImage CanvasPicture(const Document& doc) {
+    const QRgb key = editor::ToQRgb(doc.ed.TransColor);
+    return ReadIcon(EncodeIcon(doc.ed.picTarget.Image(), key)).value_or(QImage());
 }
 
 bool OpenFile(Document& doc, DocumentEnv& env) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor/icoeditor.h"
+#include "files/import.h"
 #include "shell/comdlg.h"
 #include "shell/ui.h"
 #include "shell/winpath.h"
@@ -46,6 +47,16 @@ enum class SaveResult {
 // A refused or unreadable file shows TgtFile & " ロードできません。" and changes nothing.
 // With snapshot, the canvas from before the load is one Undo away. True when it loaded.
 bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv& env);
+
+// A picture pasted, or dropped as data rather than as a file (DecodePictureData), put on the
+// canvas as one change: a snapshot first, then the canvas cleared and the picture fitted as a
+// loaded bitmap of its size is. The drawing counts as changed (Modified); the document keeps its
+// name, so that Save still writes where the drawing came from.
+void PastePicture(Document& doc, const ImportedPicture& picture);
+
+// The canvas as other programs take a picture: 32x32 ARGB whose key-colour pixels are
+// transparent, exactly as in the saved icon (it is the saved icon's image).
+QImage CanvasPicture(const Document& doc);
 
 // Asks for a picture and loads it, then empties the history. With unsaved changes it first
 // offers Save As, and stops only when that save failed. True when a picture was loaded.

@@ -3,13 +3,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 
+#include "files/icoreader.h"
+#include "files/icowriter.h"
+#include "support/photo.h"
 #include "window_fixture.h"
 
 namespace {
@@ -160,8 +167,8 @@ TEST_F(ImportWindowTest, DropLoadsTheFirstFileAndCanBeUndone) {
 }
 
 // Text, links to other machines and other data are refused while dragging and ignored if they
-// are dropped all the same.
-TEST_F(ImportWindowTest, OnlyLocalFilesMayBeDropped) {
+// are dropped all the same. (A picture as data is taken as a paste: see the paste tests.)
+TEST_F(ImportWindowTest, OnlyLocalFilesAndPicturesMayBeDropped) {
     QTemporaryDir pics;
     const QString path = WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp");
     const State before = Now();
@@ -174,9 +181,9 @@ TEST_F(ImportWindowTest, OnlyLocalFilesMayBeDropped) {
     remote.setUrls({QUrl(QStringLiteral("https://example.com/a.bmp"))});
     EXPECT_FALSE(Drop(&remote));
 
-    QMimeData picture;
-    picture.setImageData(Solid(4, 4, 0xff000000));
-    EXPECT_FALSE(Drop(&picture));
+    QMimeData html;
+    html.setHtml(QStringLiteral("<img src=\"https://example.com/a.png\">"));
+    EXPECT_FALSE(Drop(&html));
 
     EXPECT_TRUE(Now() == before);
     EXPECT_TRUE(ui.calls.empty());
@@ -297,5 +304,254 @@ TEST_P(CommandLineTest, PictureLoadsAtStartWithOneSnapshot) {
 
 INSTANTIATE_TEST_SUITE_P(Quoting, CommandLineTest, ::testing::Values(false, true),
                          [](const auto& row) { return row.param ? "quoted" : "plain"; });
+
+// ---- Pictures from and to other programs: paste, copy, drops of data -------------------------
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes;
+}
+
+class PasteTest : public ImportWindowTest {
+  protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        QGuiApplication::clipboard()->clear();
+        ImportWindowTest::TearDown();
+    }
+    // What another program puts on the clipboard; the clipboard owns it.
+    static void Offer(QMimeData* data) { QGuiApplication::clipboard()->setMimeData(data); }
+    static QMimeData* Data(const QString& type, const QByteArray& bytes) {
+        auto* data = new QMimeData;
+        data->setData(type, bytes);
+        return data;
+    }
+    void Paste() { Key(Qt::Key_V, Qt::ControlModifier); }
+    // The canvas that act leaves, which Undo then takes back.
+    QImage Undone(const std::function<void()>& act) {
+        act();
+        const QImage after = w->ed.picTarget.Image();
+        Key(Qt::Key_Backspace);
+        return after;
+    }
+    // A document loaded and drawn on, so that a paste has a name to keep and a canvas to undo to.
+    void StartDocument() {
+        ASSERT_TRUE(
+            LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"), false));
+        Stroke({{2, 2}, {3, 2}});
+        w->Modified = false;  // so that the paste is what sets it
+    }
+    QTemporaryDir pics;
+};
+
+// Image data of each kind comes onto the canvas as one change that Undo takes back, keeping the
+// document's name, and lands exactly as a dropped file of the same picture does.
+TEST_F(PasteTest, ImageDataIsFittedAsADroppedBitmapInOneChange) {
+    const QImage picture = testing_support::PhotoLike(50, 20);
+    struct Row {
+        const char* type;  // the clipboard's type; nullptr: Qt's own image, from a Qt program
+        const char* format;
+        const char* file;  // the same picture as a file that may be dropped
+    };
+    const Row rows[] = {
+        {"image/png", "png", "same.bmp"},
+        {"image/bmp", "bmp", "same.bmp"},
+        {"image/jpeg", "jpg", "same.jpg"},
+        {nullptr, nullptr, "same.bmp"},
+    };
+    for (const Row& r : rows) {
+        const std::string name = r.type ? r.type : "Qt's image";
+        StartDocument();
+        const State before = Now();
+        const QByteArray bytes = r.format ? Encoded(picture, r.format) : QByteArray();
+        if (r.type) {
+            Offer(Data(QString::fromLatin1(r.type), bytes));
+        } else {
+            auto* data = new QMimeData;
+            data->setImageData(picture);
+            Offer(data);
+        }
+        Paste();
+        const QImage pasted = w->ed.picTarget.Image();
+        EXPECT_NE(pasted, before.canvas) << name;
+        EXPECT_EQ(w->ed.UndoCount, before.UndoCount + 1) << name;
+        EXPECT_TRUE(w->Modified) << name;
+        EXPECT_EQ(w->TgtFile, before.TgtFile) << name;
+        EXPECT_EQ(w->TgtPath, before.TgtPath) << name;
+        EXPECT_TRUE(ui.calls.empty()) << name;
+        EXPECT_EQ(w->ed.picEdit.Point(12 * 16 + 6, 12 * 16 + 6), w->ed.picTarget.Point(16, 16))
+            << name << ": the edit view shows it";
+
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w->ed.picTarget.Image(), before.canvas) << name;
+        EXPECT_EQ(w->ed.UndoCount, before.UndoCount) << name;
+
+        const QString file = QString::fromLatin1(r.file);
+        if (file.endsWith(u"jpg")) {
+            QFile out(pics.filePath(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        } else {
+            WritePicture(pics, file, picture, "bmp");
+        }
+        // From the same canvas (an Undo leaves its snapshot behind the canvas, which the
+        // clearing before a load shows), a paste and a drop give the same picture.
+        EXPECT_EQ(Undone([&] { Paste(); }), Undone([&] { DropFiles({pics.filePath(file)}); }))
+            << name;
+    }
+}
+
+// A file list loads its first file as a drop of it does: the document becomes that file, and
+// a file that cannot be read is told as at a drop. A list naming no picture is not a picture.
+TEST_F(PasteTest, AFileListLoadsAsADropOfThatFile) {
+    const QString a = WritePicture(pics, "a.bmp", Solid(16, 16, 0xffc01020), "bmp");
+    const QString b = WritePicture(pics, "b.bmp", Solid(16, 16, 0xff10c020), "bmp");
+    auto files = [](const QStringList& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        data->setUrls(urls);
+        return data;
+    };
+    Stroke({{0, 0}});
+    const State before = Now();
+    Offer(files({a, b}));
+    Paste();
+    EXPECT_EQ(w->TgtFile, QStringLiteral("a.bmp"));
+    EXPECT_EQ(w->TgtPath, pics.path());
+    EXPECT_EQ(w->ed.UndoCount, before.UndoCount + 1);
+    EXPECT_EQ(Pixel(31, 31), RGB(0xc0, 0x10, 0x20));
+    const QImage pasted = w->ed.picTarget.Image();
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(w->ed.picTarget.Image(), before.canvas);
+    ASSERT_TRUE(DropFiles({a, b}));
+    EXPECT_EQ(w->ed.picTarget.Image(), pasted);
+    EXPECT_TRUE(Notices().empty());
+
+    const QString cut = pics.filePath(QStringLiteral("cut.bmp"));
+    QFile::copy(a, cut);
+    QFile(cut).resize(QFileInfo(a).size() / 2);
+    const State loaded = Now();
+    Offer(files({cut}));
+    Paste();
+    EXPECT_EQ(Notices(), std::vector<QString>{QStringLiteral("cut.bmp ロードできません。")});
+    EXPECT_TRUE(Now() == loaded);
+
+    Offer(files({WriteBytes(pics, "readme.txt", "hello")}));
+    Paste();
+    EXPECT_EQ(Notices().size(), 1u) << "a text file is no picture: nothing said";
+    EXPECT_TRUE(Now() == loaded);
+}
+
+// Whatever holds no picture that can be read changes nothing and says nothing.
+TEST_F(PasteTest, AClipboardWithoutAPictureChangesNothingAndSaysNothing) {
+    StartDocument();
+    std::vector<std::pair<const char*, std::function<QMimeData*()>>> rows{
+        {"empty", [] { return new QMimeData; }},
+        {"text",
+         [] {
+             auto* d = new QMimeData;
+             d->setText(QStringLiteral("hello"));
+             return d;
+         }},
+        {"html and a link",
+         [] {
+             auto* d = new QMimeData;
+             d->setHtml(QStringLiteral("<img src=\"https://example.com/a.png\">"));
+             d->setUrls({QUrl(QStringLiteral("https://example.com/a.png"))});
+             return d;
+         }},
+        {"image/png that is no picture",
+         [] { return Data(QStringLiteral("image/png"), "\x89PNG but no more"); }},
+        {"a bitmap cut in half",
+         [] {
+             const QByteArray bmp = Encoded(Solid(40, 30, 0xff204080), "bmp");
+             return Data(QStringLiteral("image/bmp"), bmp.left(bmp.size() / 2));
+         }},
+    };
+    for (const auto& [name, make] : rows) {
+        const State before = Now();
+        Offer(make());
+        Paste();
+        EXPECT_TRUE(Now() == before) << name;
+        EXPECT_TRUE(ui.calls.empty()) << name;
+    }
+    QGuiApplication::clipboard()->clear();
+    Paste();
+    EXPECT_TRUE(ui.calls.empty());
+}
+
+// Ctrl+C: the canvas as a 32x32 PNG whose key-colour pixels are transparent and every other
+// pixel opaque in its own colour: the saved icon's picture. Nothing in the editor changes.
+TEST_F(PasteTest, CopyGivesThePngOfTheSavedIcon) {
+    editor::Surface& canvas = w->ed.picTarget;
+    const editor::ColorValue key = w->ed.TransColor;
+    canvas.Line(0, 0, 31, 7, key, editor::Surface::Box::Filled);
+    canvas.PSet(5, 20, RGB(255, 0, 0));
+    canvas.PSet(6, 20, RGB(0, 0, 0));
+    const State before = Now();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(Now() == before);
+
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    ASSERT_TRUE(offered->hasFormat(QStringLiteral("image/png")));
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(offered->data(QStringLiteral("image/png")), "PNG"));
+    png = png.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(png.size(), QSize(32, 32));
+    const QRgb keyRgb = editor::ToQRgb(key);
+    int transparent = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb shown = editor::ToQRgb(editor::ColorValue(Pixel(x, y)));
+            if ((shown & 0xffffff) == (keyRgb & 0xffffff)) {
+                ASSERT_EQ(qAlpha(png.pixel(x, y)), 0) << x << "," << y;
+                ++transparent;
+            } else {
+                ASSERT_EQ(png.pixel(x, y), shown | 0xff000000u) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(transparent, 32 * 8);
+    const std::optional<QImage> icon = files::ReadIcon(files::EncodeIcon(canvas.Image(), keyRgb));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(png, icon->convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(qvariant_cast<QImage>(offered->imageData()).convertToFormat(QImage::Format_ARGB32),
+              png);
+}
+
+// An image dragged from a web browser comes as data with a link to its page: dropped on the
+// edit view it is a paste of that data, not a refused link.
+TEST_F(PasteTest, ImageDataDroppedIsAPaste) {
+    StartDocument();
+    const QByteArray png = Encoded(testing_support::PhotoLike(40, 60), "png");
+    auto browser = [&] {
+        auto* d = Data(QStringLiteral("image/png"), png);
+        d->setUrls({QUrl(QStringLiteral("https://example.com/photo.png"))});
+        d->setHtml(QStringLiteral("<img src=\"https://example.com/photo.png\">"));
+        return d;
+    };
+    const State before = Now();
+    std::unique_ptr<QMimeData> dragged(browser());
+    EXPECT_TRUE(Drop(dragged.get()));
+    const QImage dropped = w->ed.picTarget.Image();
+    EXPECT_NE(dropped, before.canvas);
+    EXPECT_EQ(w->ed.UndoCount, before.UndoCount + 1);
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(w->TgtFile, before.TgtFile);
+    EXPECT_TRUE(ui.calls.empty());
+
+    Key(Qt::Key_Backspace);
+    ASSERT_EQ(w->ed.picTarget.Image(), before.canvas);
+    Offer(browser());
+    EXPECT_EQ(Undone([&] { Paste(); }), Undone([&] { Drop(dragged.get()); }));
+}
 
 }  // namespace
