@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "files/import.h"
 #include "files/reduce.h"
 #include "icofixture.h"
+#include "support/qtprint.h"
 #include "support/slowfiles.h"
 
 namespace {
@@ -166,6 +168,17 @@ struct StreamRow {
     int width, height;
     Storage storage;
 };
+
+// Prints a row as the bitmap's size and storage, e.g. "33x17, 4 bits RLE4 top-down, header 40".
+void PrintTo(const StreamRow& r, std::ostream* os) {
+    const Storage& s = r.storage;
+    *os << r.width << "x" << r.height << ", " << s.bits << " bits"
+        << (s.compression == files::kBitmapRle8   ? " RLE8"
+            : s.compression == files::kBitmapRle4 ? " RLE4"
+                                                  : "")
+        << (s.topDown ? " top-down" : "") << ", header " << s.header
+        << (s.compression != files::kBitmapRgb && !s.endCode ? ", no end code" : "");
+}
 
 class StreamTest : public ::testing::TestWithParam<StreamRow> {
   protected:

@@ -19,6 +19,7 @@
 #include "files/location.h"
 #include "shell/fakeui.h"
 #include "support/filebytes.h"
+#include "support/qtprint.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "icofixture.h"
+#include "support/qtprint.h"
 
 namespace files {
 namespace {

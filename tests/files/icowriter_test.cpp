@@ -24,6 +24,7 @@
 #include "files/inplace.h"
 #include "icofixture.h"
 #include "support/filebytes.h"
+#include "support/qtprint.h"
 #include "support/writefaults.h"
 
 namespace files {

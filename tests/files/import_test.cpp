@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "icofixture.h"
 #include "jpegfixture.h"
 #include "support/photo.h"
+#include "support/qtprint.h"
 
 namespace {
 
@@ -367,6 +369,11 @@ struct Coverage {
     QPoint first, last;  // the covered canvas pixels: top-left and bottom-right, inclusive
 };
 
+void PrintTo(const Coverage& c, std::ostream* os) {
+    *os << c.size.width() << "x" << c.size.height() << " covers " << c.first.x() << ","
+        << c.first.y() << " to " << c.last.x() << "," << c.last.y();
+}
+
 class CoverageTest : public ImportTest, public ::testing::WithParamInterface<Coverage> {};
 
 TEST_P(CoverageTest, SolidPictureCoversExactlyItsFit) {
@@ -531,6 +538,10 @@ struct NameCase {
     const char* content;  // format of the bytes written
     bool loads;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << "\" holding " << c.content << (c.loads ? ": loads" : ": refused");
+}
 
 class NameTest : public ImportTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -908,6 +919,11 @@ struct PaletteRow {
     std::vector<QRgb> palette;
 };
 
+void PrintTo(const PaletteRow& r, std::ostream* os) {
+    *os << (r.bits ? std::to_string(r.bits) + "-bit bitmap" : std::string("GIF")) << ", "
+        << r.palette.size() << " colours";
+}
+
 class PaletteTest : public ImportTest, public ::testing::WithParamInterface<PaletteRow> {};
 
 TEST_P(PaletteTest, ShrunkPalettePictureKeepsItsColours) {
@@ -1029,6 +1045,10 @@ TEST_F(ImportTest, UnclosedGifMissingDataIsRefused) {
 struct ThinRow {
     int width, height;
 };
+
+void PrintTo(const ThinRow& r, std::ostream* os) {
+    *os << r.width << "x" << r.height;
+}
 
 class ThinTest : public ImportTest, public ::testing::WithParamInterface<ThinRow> {};
 
@@ -1306,6 +1326,10 @@ struct OrientationRow {
     const char* upright;
 };
 
+void PrintTo(const OrientationRow& r, std::ostream* os) {
+    *os << "orientation " << r.orientation << ", upright " << r.upright;
+}
+
 const OrientationRow kOrientations[] = {{1, "abcd"}, {2, "badc"}, {3, "dcba"}, {4, "cdab"},
                                         {5, "acbd"}, {6, "cadb"}, {7, "dbca"}, {8, "bdac"}};
 
@@ -1387,6 +1411,10 @@ struct ProfileRow {
     QColorSpace::NamedColorSpace space;
 };
 
+void PrintTo(const ProfileRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
 class ProfileTest : public ImportTest, public ::testing::WithParamInterface<ProfileRow> {};
 
 // A picture's colours are read in its own colour space and land in sRGB: the same stored values
@@ -1451,6 +1479,11 @@ struct RleRow {
     QByteArray stream;
     std::vector<QRect> red;  // the pixels the stream sets to colour 1; every other is colour 0
 };
+
+void PrintTo(const RleRow& r, std::ostream* os) {
+    *os << (r.compression == 1 ? "RLE8" : "RLE4") << ", " << r.stream.size() << " bytes, "
+        << r.red.size() << " red rectangles";
+}
 
 class RleTest : public ImportTest, public ::testing::WithParamInterface<RleRow> {};
 
