@@ -1,7 +1,8 @@
 // A bitmap far beyond the reader's allocation limit: a 12000x12000 24-bit scan (432 MB), read
 // in strips. Prints, as "key value" lines, the median time to import it, the median time to
 // read the same file from the page cache (the floor: the import cannot do less than read it),
-// and the most memory the import took above what the process held before it.
+// and the most memory the import took above what the process held before it. Then the same two
+// times for an RLE8 bitmap of 2x500,000,000 pixels made of 1 GB of end-of-line codes.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,6 +55,40 @@ bool WriteScan(const QString& path) {
         if (file.write(row) != row.size()) return false;
     }
     return true;
+}
+
+constexpr qint64 kRleRows = 500'000'000;
+
+// An RLE8 bitmap of two pixels by kRleRows whose codes end every row but the last and then the
+// bitmap: 1 GB of end-of-line codes, written a strip at a time.
+bool WriteEndsOfLine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    constexpr qint64 kPixels = 54 + 2 * 4;
+    const qint64 codes = 2 * (kRleRows - 1) + 2;
+    QByteArray header(kPixels, '\0');
+    const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, header.data() + at); };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, quint32(kPixels + codes));
+    put32(10, kPixels);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, quint32(kRleRows));
+    header[26] = 1;
+    header[28] = 8;
+    put32(30, 1);  // BI_RLE8
+    put32(34, quint32(codes));
+    put32(46, 2);
+    put32(54, 0x00ff0000u);  // colour 0 red, colour 1 blue
+    put32(58, 0x000000ffu);
+    if (file.write(header) != header.size()) return false;
+    const QByteArray strip(qint64(1) << 24, '\0');
+    for (qint64 left = 2 * (kRleRows - 1); left > 0; left -= strip.size()) {
+        const qint64 n = std::min<qint64>(left, strip.size());
+        if (file.write(strip.constData(), n) != n) return false;
+    }
+    return file.write(QByteArray("\0\1", 2)) == 2;
 }
 
 double Ms(std::chrono::steady_clock::duration d) {
@@ -124,5 +159,29 @@ int main() {
     std::printf("bitmap_import_ms %.1f\n", Median(import));
     std::printf("bitmap_read_ms %.1f\n", Median(read));
     if (peakKnown) std::printf("bitmap_peak_above_idle_kib %ld\n", peak);
+    QFile::remove(dir.filePath(name));
+
+    const QString ends = QStringLiteral("ends.bmp");
+    if (!WriteEndsOfLine(dir.filePath(ends))) {
+        std::fprintf(stderr, "could not write the RLE bitmap\n");
+        return 1;
+    }
+    ReadWholeFile(dir.filePath(ends));
+    read.clear();
+    import.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        read.push_back(ReadWholeFile(dir.filePath(ends)));
+        editor::IcoEditor ed;
+        const auto start = std::chrono::steady_clock::now();
+        if (!files::LoadImageFile(ed, dir.path(), ends)) {
+            std::fprintf(stderr, "the RLE bitmap did not load\n");
+            return 1;
+        }
+        import.push_back(Ms(std::chrono::steady_clock::now() - start));
+    }
+    std::printf("rle_rows %lld\n", static_cast<long long>(kRleRows));
+    std::printf("rle_file_mb %.0f\n", double(QFile(dir.filePath(ends)).size()) / 1e6);
+    std::printf("rle_import_ms %.1f\n", Median(import));
+    std::printf("rle_read_ms %.1f\n", Median(read));
     return 0;
 }

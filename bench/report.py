@@ -132,6 +132,20 @@ if os.path.exists(bitmap):
         peak = int(vals["bitmap_peak_above_idle_kib"]) / 1024
         rows.append(("peak memory of that import above idle", f"+{peak:.1f} MiB",
                      "64 MiB (goal)", f"{peak / 64:.2f}×", "met" if peak <= 64 else "NOT MET"))
+    if "rle_import_ms" in vals:
+        imported, read = float(vals["rle_import_ms"]), float(vals["rle_read_ms"])
+        rows.append((f"importing an RLE8 bitmap of 2×{int(vals['rle_rows']):,} made of "
+                     f"end-of-line codes ({vals['rle_file_mb']} MB)", f"{imported:.1f} ms",
+                     f"{read:.1f} ms (reading the file from the page cache)",
+                     f"{imported / read:.2f}×", verdict(imported / read, 1.5)))
+
+recovery = os.path.join(out, "recovery.txt")
+if os.path.exists(recovery):
+    vals = dict(line.split() for line in open(recovery) if line.strip())
+    ms = float(vals["damaged_copies_ms"])
+    rows.append((f"start-up's claim, read and deletion of {vals['damaged_copies']} damaged recovery "
+                 "copies", f"{ms:.1f} ms", "1000 ms (goal)", f"{ms / 1000:.2f}×",
+                 "met" if ms <= 1000 else "NOT MET"))
 
 mem = os.path.join(out, "memory.txt")
 if os.path.exists(mem):

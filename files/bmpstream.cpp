@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -114,17 +115,46 @@ class ByteStream {
     explicit ByteStream(QIODevice& file) : file_(file), buffer_(std::size_t(kRleChunkBytes)) {}
 
     bool Next(std::uint8_t& byte) {
-        if (at_ == data_.Size()) {
-            const qint64 n = file_.read(reinterpret_cast<char*>(buffer_.data()), kRleChunkBytes);
-            if (n <= 0) return false;
-            data_ = ByteReader(buffer_.data(), n);
-            at_ = 0;
-        }
+        if (at_ == data_.Size() && !Refill()) return false;
         byte = data_.U8(at_++);
         return true;
     }
 
+    // Skips up to `most` end-of-line codes (pairs of zero bytes) that come next; how many there
+    // were. The stream is at a code's first byte.
+    qint64 SkipEndsOfLine(qint64 most) {
+        qint64 skipped = 0;
+        while (skipped < most) {
+            if (at_ == data_.Size() && !Refill()) break;
+            const unsigned char* bytes = data_.Data();
+            const qint64 limit = std::min(data_.Size(), at_ + 2 * (most - skipped));
+            // Compared with zeros a page at a time (memcmp is the C library's fastest loop),
+            // then the rest byte by byte.
+            static constexpr unsigned char kZeros[4096] = {};
+            qint64 i = at_;
+            while (i + qint64(sizeof kZeros) <= limit &&
+                   std::memcmp(bytes + i, kZeros, sizeof kZeros) == 0) {
+                i += qint64(sizeof kZeros);
+            }
+            while (i < limit && bytes[i] == 0) ++i;
+            const qint64 pairs = (i - at_) / 2;
+            skipped += pairs;
+            at_ += 2 * pairs;
+            // Another code, the first byte of a code at the end of the strip, or enough.
+            if (at_ != data_.Size()) break;
+        }
+        return skipped;
+    }
+
   private:
+    bool Refill() {
+        const qint64 n = file_.read(reinterpret_cast<char*>(buffer_.data()), kRleChunkBytes);
+        if (n <= 0) return false;
+        data_ = ByteReader(buffer_.data(), n);
+        at_ = 0;
+        return true;
+    }
+
     QIODevice& file_;
     std::vector<unsigned char> buffer_;
     ByteReader data_{nullptr, 0};
@@ -240,8 +270,10 @@ bool ReadRle(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
         if (!in.Next(count) || !in.Next(code)) return false;
         if (count > 0) {  // a run of one index, or of two alternating ones in RLE4
             for (int i = 0; i < count; ++i) put(x, rle4 ? (i % 2 ? code & 0x0f : code >> 4) : code);
-        } else if (code == 0) {  // end of line
-            moveTo(++y);
+        } else if (code == 0) {  // end of line, and any that follow it at once
+            ++y;
+            if (y < height) y += in.SkipEndsOfLine(height - y);
+            moveTo(y);
             x = 0;
         } else if (code == 1) {  // end of bitmap
             moveTo(height);

@@ -433,6 +433,68 @@ TEST_F(StreamImportTest, RleThatSetsFewPixelsFitsAsItsWholeRowsDo) {
     }
 }
 
+// A gigabyte of end-of-line codes took 15 seconds, code by code; a run of them now moves down
+// all its rows at once, wherever the runs start and end: across the strips the stream is read
+// in, past the picture's last row, before the end code, in RLE4 and top-down bitmaps.
+TEST_F(StreamImportTest, RunsOfEndsOfLineFitAsTheirRowsDo) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool rle4, topDown;
+        int every;      // a row of pixels every so many rows, the others only ended
+        int extraEnds;  // ends of line after the last row
+        bool endCode;   // the stream closes with an end of bitmap
+        bool oddStart;  // the pixel data starts at an odd offset in the file
+    };
+    const Case cases[] = {
+        {"runs across the read strips", 3, 400'000, false, false, 150'001, 0, true, false},
+        {"more ends than rows", 5, 1000, false, false, 7, 500, true, false},
+        {"a run right before the end code", 5, 1000, false, false, 600, 0, true, false},
+        {"closed by ends of line alone", 5, 1000, false, false, 333, 0, false, false},
+        {"RLE4, top down", 9, 5000, true, true, 1234, 0, true, false},
+        {"pixel data at an odd offset", 4, 300'000, false, false, 99'999, 0, true, true},
+        {"every row set", 4, 50, false, false, 1, 0, true, false},
+    };
+    const std::vector<QRgb> palette = {qRgb(10, 120, 200), qRgb(250, 40, 20), qRgb(30, 200, 60)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray codes;
+        std::vector<std::uint8_t> indices(std::size_t(c.width) * std::size_t(c.height), 0);
+        for (int row = 0; row < c.height; ++row) {
+            if (row % c.every == 0) {  // the row's first pixels, in colour 1 or 2
+                const int count = 1 + row % c.width;
+                const std::uint8_t index = std::uint8_t(1 + row % 2);
+                codes += char(count);
+                codes += char(c.rle4 ? index << 4 | index : index);
+                for (int x = 0; x < count; ++x) indices[std::size_t(row) * c.width + x] = index;
+            }
+            if (row + 1 < c.height || !c.endCode) codes += QByteArray(2, '\0');
+        }
+        codes += QByteArray(2 * c.extraEnds, '\0');
+        if (c.endCode) codes += QByteArray("\0\1", 2);
+        QByteArray file =
+            testing_support::RleBitmapFile(c.width, c.height, c.rle4, palette, codes, c.topDown);
+        if (c.oddStart) {  // one byte between the palette and the pixels
+            const int pixels = 14 + 40 + 4 * int(palette.size());
+            file.insert(pixels, '\0');
+            file[10] = char(pixels + 1);
+        }
+        QString error;
+        const std::optional<QImage> streamed = Stream(Write(file), &error);
+        ASSERT_TRUE(streamed.has_value()) << error.toStdString();
+
+        const QSize size(c.width, c.height);
+        files::AreaReducer whole(files::CanvasFit(size));
+        std::vector<QRgb> line(std::size_t(c.width));
+        for (int i = 0; i < c.height; ++i) {
+            for (int x = 0; x < c.width; ++x)
+                line[std::size_t(x)] = palette[indices[std::size_t(i) * c.width + x]];
+            whole.AddRow(c.topDown ? i : c.height - 1 - i, line.data());
+        }
+        EXPECT_TRUE(files_test::SamePixels(*streamed, whole.Result()));
+    }
+}
+
 // A few bytes that declare a billion rows, or a thousand rows a million pixels wide, with a
 // pixel set here and there: they load, and show colour 0, the colour of nearly every pixel.
 // (Row by row these took many seconds; the rows nobody sets are added at once.)
