@@ -28,6 +28,10 @@ class Descriptor {
         if (fd_ >= 0) ::close(fd_);
     }
     int Get() const { return fd_; }
+    void Replace(int fd) {
+        ::close(fd_);
+        fd_ = fd;
+    }
     bool Close() {
         const int fd = fd_;
         fd_ = -1;
@@ -46,14 +50,9 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
         return InPlace::Failed;
     };
     // Without O_TRUNC, and without waiting: a FIFO that took the file's place is refused below.
-    // Read and write: where the file system cannot reserve space itself (ext2, NFSv3), the C
-    // library reserves it by reading each block and writing those that read as zero. A file the
-    // user may write but not read is opened write-only and written unreserved.
     const QByteArray name = QFile::encodeName(path);
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(name.constData(), O_RDWR | kFlags);
-    if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_WRONLY | kFlags);
-    Descriptor file(fd);
+    Descriptor file(::open(name.constData(), O_WRONLY | kFlags));
     if (file.Get() < 0) {
         if (reason) *reason = SystemText(errno);
         return InPlace::NotOpened;
@@ -61,6 +60,17 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
     struct stat status;
     if (::fstat(file.Get(), &status) != 0) return fail(SystemText(errno));
     if (!S_ISREG(status.st_mode)) return fail(SpecialFileReason());
+    // Read and write where the user may read it: where the file system cannot reserve space
+    // itself (ext2, NFSv3), the C library reserves it by reading each block and writing those
+    // that read as zero, which fails on a file opened write-only ("Bad file descriptor").
+    const int both = ::open(name.constData(), O_RDWR | kFlags);
+    struct stat again;
+    if (both >= 0 && ::fstat(both, &again) == 0 && again.st_dev == status.st_dev &&
+        again.st_ino == status.st_ino) {
+        file.Replace(both);
+    } else if (both >= 0) {
+        ::close(both);
+    }
 
     const off_t size = off_t(bytes.size());
     // A size limit stops a write at the limit, over the old bytes before it; the kernel does not
