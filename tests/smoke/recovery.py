@@ -460,9 +460,43 @@ def restore_or_the_command_line():
     check("No at a start that names a picture: the picture loads", problems)
 
 
+def fifos_at_our_names():
+    """FIFOs at a copy's name, behind a link at another's and at a lock's name waited for a
+    writer for good before the window showed, and SIGTERM no longer ended the editor."""
+    clear_state()
+    os.makedirs(state, mode=0o700)
+    elsewhere = os.path.join(work, "fifo")
+    if not os.path.exists(elsewhere):
+        os.mkfifo(elsewhere)
+    os.mkfifo(os.path.join(state, "copy-0123456789abcdef.recovery"))
+    os.symlink(elsewhere, os.path.join(state, "copy-1123456789abcdef.recovery"))
+    with open(os.path.join(state, "copy-2123456789abcdef.recovery"), "wb") as out:
+        out.write(b"tsubu recovery 1\n")
+    os.mkfifo(os.path.join(state, "copy-2123456789abcdef.recovery.lock"))
+    before = all_files()
+
+    problems = []
+    early = Editor()
+    time.sleep(0.3)  # in its start-up, before the window shows
+    if early.signal(signal.SIGTERM) == "still running":
+        problems.append("SIGTERM during start-up did not end the editor")
+    shown = Editor()
+    if shown.wait_for(main=True) is None:
+        problems.append("no window")
+    if shown.signal(signal.SIGTERM) == "still running":
+        problems.append("SIGTERM after start-up did not end the editor")
+    if all_files() != before:
+        problems.append(f"files {all_files()}, want {before} left alone")
+    check("FIFOs at our names: start-up never waits on them, SIGTERM ends it", problems)
+    for editor_left in list(running):
+        editor_left.process.kill()
+        editor_left.wait()
+    clear_state()
+
+
 try:
     for scenario in (sigterm_then_yes, unmodified_sigterm, sigkill_then_no, two_editors, crash,
-                     restore_or_the_command_line):
+                     restore_or_the_command_line, fifos_at_our_names):
         try:
             scenario()
         except (RuntimeError, OSError, AssertionError, ValueError) as e:
