@@ -18,23 +18,8 @@ trap cleanup EXIT
 . "$here/../support/xvfb.sh"
 start_xvfb "$work/xvfb.log"
 
-cp "$binary" "$work/tsubu"
-HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb "$work/tsubu" &
-app_pid=$!
-win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)
-[ -n "$win" ] || { echo "FAIL: no window"; exit 1; }
+start_editor "$binary"
 
-# A screenshot of the window once two in a row agree.
-settled_shot() {
-  local prev="" sum
-  for _ in $(seq 50); do
-    sleep 0.2
-    xwd -silent -id "$win" >"$work/shot.xwd"
-    sum=$(md5sum <"$work/shot.xwd")
-    [ "$sum" = "$prev" ] && return
-    prev=$sum
-  done
-}
 check() { PYTHONPATH=$here "$python" "$here/check_clipboard.py" "$@"; }
 settled_shot
 

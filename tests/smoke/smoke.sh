@@ -17,25 +17,8 @@ trap cleanup EXIT
 . "$here/../support/xvfb.sh"
 start_xvfb "$work/xvfb.log"
 
-# A private copy, so that the settings file it writes beside itself stays in the temp folder.
-cp "$binary" "$work/tsubu"
-HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb "$work/tsubu" &
-app_pid=$!
+start_editor "$binary"
 
-win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)
-[ -n "$win" ] || { echo "FAIL: no window"; exit 1; }
-
-# Takes a screenshot of the window once two in a row agree: the frame is complete.
-settled_shot() {
-  local prev="" sum
-  for _ in $(seq 50); do
-    sleep 0.2
-    xwd -silent -id "$win" >"$work/shot.xwd"
-    sum=$(md5sum <"$work/shot.xwd")
-    [ "$sum" = "$prev" ] && return
-    prev=$sum
-  done
-}
 settled_shot
 python3 "$here/check_frame.py" "$work/shot.xwd"
 

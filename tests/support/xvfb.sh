@@ -22,3 +22,28 @@ start_xvfb_in_temp() {
   trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
   start_xvfb "$work/xvfb.log"
 }
+
+# start_editor BINARY: a private copy of the editor in $work (so the settings file it writes
+# beside itself stays there), started with a home, configuration and state of its own in $work;
+# its pid is in app_pid, its window in win.
+start_editor() {
+  cp "$1" "$work/tsubu"
+  HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb \
+    "$work/tsubu" &
+  app_pid=$!
+  win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)
+  [ -n "$win" ] || { echo "FAIL: no window"; exit 1; }
+}
+
+# settled_shot: a screenshot of the editor's window in $work/shot.xwd, taken once two in a row
+# agree: the frame is complete.
+settled_shot() {
+  local prev="" sum
+  for _ in $(seq 50); do
+    sleep 0.2
+    xwd -silent -id "$win" >"$work/shot.xwd"
+    sum=$(md5sum <"$work/shot.xwd")
+    [ "$sum" = "$prev" ] && return
+    prev=$sum
+  done
+}
