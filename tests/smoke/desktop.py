@@ -308,6 +308,25 @@ def check_all(g, name, slack=4):
     print(f"{name}: {passed} passed, 0 failed")
 
 
+def run(work, start_compositor, name, app_env=None, gestures=Gestures, slack=4):
+    """Starts the compositor (start_compositor(procs), which has env, close() and the input and
+    picture calls Gestures uses), the editor copied to work as a Wayland client of it (with
+    app_env added to its environment), runs every check and stops everything it started."""
+    global PROCS
+    procs = PROCS = Processes(work)
+    try:
+        compositor = start_compositor(procs)
+        try:
+            g = gestures(compositor)
+            env = dict(compositor.env, XDG_SESSION_TYPE="wayland", **(app_env or {}))
+            procs.start("app", [os.path.join(work, "tsubu")], env)
+            check_all(g, name, slack=slack)
+        finally:
+            compositor.close()
+    finally:
+        procs.stop_all()
+
+
 def expect(what, get, ok, timeout=15):
     """Polls `get` until `ok` holds for what it gives, and returns that: a compositor's pictures
     may come a while after the change. Fails after `timeout` seconds with the last one seen."""

@@ -26,23 +26,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$binary" "$work/tsubu"
 cp "$here/desktop.py" "$here/${compositor}_input.py" "$work/"
 
-# A sanitizer's suppressions file must be readable by that user too.
-if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
-  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
-  export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=${BASH_REMATCH[1]}/suppressions=$work/lsan.supp}
-fi
-
-run=()
-if [ "$(id -u)" -eq 0 ]; then
-  export PATH=$PATH:/usr/sbin:/sbin  # useradd and runuser
-  user=tsubu-test
-  if ! id "$user" >/dev/null 2>&1; then
-    useradd --system --user-group --no-create-home --home-dir /nonexistent \
-      --shell /usr/sbin/nologin "$user"
-  fi
-  chown -R "$user:" "$work"
-  run=(runuser -u "$user" --)
-fi
+. "$here/../support/testuser.sh"
+as_test_user "$work"
 status=0
 "${run[@]}" env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
   dbus-run-session -- "$python" "$work/${compositor}_input.py" "$work" "$app_id" || status=$?

@@ -212,18 +212,7 @@ X-KDE-DBUS-Restricted-Interfaces={SCREENSHOT}
 
 
 def main():
-    procs = desktop.PROCS = desktop.Processes(WORK)
-    try:
-        kwin = KWin(procs)
-        try:
-            g = desktop.Gestures(kwin)
-            app_env = dict(kwin.env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE")
-            procs.start("app", [os.path.join(WORK, "tsubu")], app_env)
-            desktop.check_all(g, "smoke_kde")
-        finally:
-            kwin.close()
-    finally:
-        procs.stop_all()
+    desktop.run(WORK, KWin, "smoke_kde", {"XDG_CURRENT_DESKTOP": "KDE"})
 
 
 if __name__ == "__main__":

@@ -178,18 +178,7 @@ class Mutter:
 
 
 def main():
-    procs = desktop.PROCS = desktop.Processes(WORK)
-    try:
-        mutter = Mutter(procs)
-        try:
-            g = desktop.Gestures(mutter)
-            app_env = dict(mutter.env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
-            procs.start("app", [os.path.join(WORK, "tsubu")], app_env)
-            desktop.check_all(g, "smoke_gnome")
-        finally:
-            mutter.close()
-    finally:
-        procs.stop_all()
+    desktop.run(WORK, Mutter, "smoke_gnome", {"XDG_CURRENT_DESKTOP": "GNOME"})
 
 
 if __name__ == "__main__":

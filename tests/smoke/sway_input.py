@@ -93,6 +93,9 @@ class Sway:
     def key_escape(self):
         self.vnc.key(KEY_ESCAPE)
 
+    def close(self):
+        self.vnc.close()
+
     def picture(self):
         path = os.path.join(WORK, "shot.ppm")
         out = subprocess.run(["grim", "-t", "ppm", path], env=self.env, capture_output=True,
@@ -156,20 +159,9 @@ class SwayGestures(desktop.Gestures):
 
 
 def main():
-    procs = desktop.PROCS = desktop.Processes(WORK)
-    try:
-        sway = Sway(procs)
-        try:
-            g = SwayGestures(sway)
-            app_env = dict(sway.env, XDG_SESSION_TYPE="wayland", HOME=WORK,
-                           XDG_CONFIG_HOME=os.path.join(WORK, "config"),
-                           XDG_STATE_HOME=os.path.join(WORK, "state"))
-            procs.start("app", [os.path.join(WORK, "tsubu")], app_env)
-            desktop.check_all(g, "smoke_sway", slack=SLACK)
-        finally:
-            sway.vnc.close()
-    finally:
-        procs.stop_all()
+    app_env = {"HOME": WORK, "XDG_CONFIG_HOME": os.path.join(WORK, "config"),
+               "XDG_STATE_HOME": os.path.join(WORK, "state")}
+    desktop.run(WORK, Sway, "smoke_sway", app_env, gestures=SwayGestures, slack=SLACK)
 
 
 if __name__ == "__main__":
