@@ -9,6 +9,7 @@
 set -euo pipefail
 build=$1 out=$2 version=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/stop.sh"
 . "$here/../support/settings_place.sh"
 arch=$(dpkg --print-architecture)
 shopt -s nullglob
@@ -21,7 +22,7 @@ deb=${debs[0]}
 work=$(mktemp -d)
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  stop_and_wait "$app_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -6,6 +6,7 @@
 set -euo pipefail
 binary=$1 app_id=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/stop.sh"
 for tool in weston weston-screenshooter; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup)"; exit 1; }
 done
@@ -13,7 +14,7 @@ done
 work=$(mktemp -d)  # mode 0700, as Weston wants its runtime folder
 weston_pid="" app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  stop_and_wait "$app_pid"
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null || true
   [ -n "$weston_pid" ] && wait "$weston_pid" 2>/dev/null || true
   rm -rf "$work"
