@@ -21,6 +21,7 @@
 #include "editor/undo.h"
 #include "files/kinds.h"
 #include "inputmasks.h"
+#include "layout.h"
 #include "resources/pictures.h"
 #include "settings/formpos.h"
 #include "shell/qtui.h"
@@ -35,12 +36,6 @@ namespace {
 // One button per tool, then Undo.
 constexpr int kUndoButton = int(editor::kTools.size());
 constexpr int kToolButtons = kUndoButton + 1;
-constexpr int kTitleHeight = 40;          // the title strip, by which the window is moved
-constexpr QSize kFirstRunSize(476, 502);  // large enough to show every control whole
-
-int Px(int twips) {
-    return editor::TwipsToPixels(twips);
-}
 
 // A canvas drag carries this type with the id of the process it began in, so that only this
 // window's canvas takes it (another copy of the program has its own drag start).
@@ -70,33 +65,37 @@ FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
     setAutoFillBackground(true);
     BuildControls();
     // Smaller, some control would be cut off; the restored placement is kept to it as well.
-    setMinimumSize(kFirstRunSize);
-    resize(kFirstRunSize);
+    constexpr layout::Row firstRun = layout::PixelRow("frmMain");
+    setMinimumSize(firstRun.w, firstRun.h);
+    resize(firstRun.w, firstRun.h);
 }
 
 FrmMain::~FrmMain() = default;
 
 void FrmMain::BuildControls() {
+    using layout::Px, layout::TwipsRow;
     picTitle = new TitleStrip(this);
     picTitle->MouseMove = [this](const QMouseEvent& e) { picTitle_MouseMove(e); };
     picTitle->MousePress = [this](const QMouseEvent& e) { windowDrag_.MousePress(e); };
     picTitle->MouseRelease = [this](const QMouseEvent& e) { windowDrag_.MouseRelease(e); };
     for (int i = 0; i < kToolButtons; ++i) {
         auto* b = new ImageButton(picTitle);
-        b->resize(32, 32);
+        b->resize(layout::ToolButtonRect(i).size());
         ShowPicture(b, ToolPicture(i));
         b->MouseMove = [this, i](const QMouseEvent& e) { imgTool_MouseMove(i, e); };
         b->MouseUp = [this, i](const QMouseEvent& e) { imgTool_MouseUp(i, e); };
         imgTool.push_back(b);
     }
     Image1 = new ImageButton(picTitle);
-    // Just right of the Undo button: at its design x (4940 twips) it covered that button.
-    Image1->setGeometry(8 + 32 * kToolButtons + 2, Px(65), Px(650), Px(351));
+    const QRect undo = layout::ToolButtonRect(kUndoButton);
+    QRect image1 = Px(TwipsRow("Image1"));
+    image1.moveLeft(undo.x() + undo.width() + layout::PixelRow("Image1").x);
+    Image1->setGeometry(image1);
     ShowPicture(Image1, QStringLiteral("save_off"));
     Image1->MouseMove = [this](const QMouseEvent& e) { Image1_MouseMove(e); };
     Image1->Click = [this] { Image1_Click(); };
     Image2 = new ImageButton(picTitle);
-    Image2->resize(Px(416), Px(416));
+    Image2->resize(Px(TwipsRow("Image2")).size());
     ShowPicture(Image2, QStringLiteral("close_off"));
     Image2->MouseMove = [this](const QMouseEvent& e) { Image2_MouseMove(e); };
     Image2->Click = [this] { Image2_Click(); };
@@ -129,42 +128,42 @@ void FrmMain::BuildControls() {
     };
 
     PicSheet = new QWidget(this);
-    PicSheet->resize(width(), Px(840));
+    PicSheet->resize(width(), Px(TwipsRow("PicSheet").h));
     // The panel is a control of its own: the pointer over it neither drags the window nor
     // resets the hover pictures.
     PicSheet->setAttribute(Qt::WA_NoMousePropagation);
     Picture1 = new QWidget(PicSheet);
-    Picture1->setGeometry(Px(195), 0, Px(4635), Px(795));
+    Picture1->setGeometry(Px(TwipsRow("Picture1")));
     picPalet = new PaletteView(Picture1);
-    picPalet->setGeometry(Px(540), Px(-60), Px(3555), Px(795));
+    picPalet->setGeometry(Px(TwipsRow("picPalet")));
     picPalet->MouseUp = [this](Qt::MouseButton b, QPointF at) { picPalet_MouseUp(b, at); };
     picLeft = new ColorBox(RGB(0, 0, 0), Picture1);
-    picLeft->setGeometry(Px(65), 0, Px(375), Px(315));
+    picLeft->setGeometry(Px(TwipsRow("picLeft")));
     picLeft->Click = [this] { picLeft_Click(); };
     picLeft->MouseMove = [this] { picLeft_MouseMove(); };
     picRight = new ColorBox(RGB(255, 255, 255), Picture1);
-    picRight->setGeometry(Px(60), Px(360), Px(345), Px(255));
+    picRight->setGeometry(Px(TwipsRow("picRight")));
     picRight->Click = [this] { picRight_Click(); };
     picRight->MouseMove = [this] { picRight_MouseMove(); };
     picTranspare = new ColorBox(ed.TransColor, Picture1);
-    picTranspare->setGeometry(Px(4200), 0, Px(375), Px(375));
+    picTranspare->setGeometry(Px(TwipsRow("picTranspare")));
     picTranspare->MouseDown = [this](const QMouseEvent& e) { picTranspare_MouseDown(e); };
     lblTranspare = new QLabel(QString::fromUtf16(kKeyColorName), Picture1);
-    lblTranspare->setGeometry(Px(4200), Px(420), Px(615), Px(255));
+    lblTranspare->setGeometry(Px(TwipsRow("lblTranspare")));
     Label3 = new ImageButton(PicSheet);
     Label3->setText(QStringLiteral("開く"));
-    Label3->setGeometry(Px(5655), Px(65), Px(611), Px(260));
+    Label3->setGeometry(Px(TwipsRow("Label3")));
     Label3->Click = [this] { Label3_Click(); };
     imgBig = new ImageButton(PicSheet);
-    imgBig->setGeometry(Px(4875), 0, Px(416), Px(416));
+    imgBig->setGeometry(Px(TwipsRow("imgBig")));
     ShowPicture(imgBig, QStringLiteral("big"));
     imgBig->Click = [this] { imgBig_Click(); };
     imgSmall = new ImageButton(PicSheet);
-    imgSmall->setGeometry(Px(5265), 0, Px(416), Px(416));
+    imgSmall->setGeometry(Px(TwipsRow("imgSmall")));
     ShowPicture(imgSmall, QStringLiteral("small"));
     imgSmall->Click = [this] { imgSmall_Click(); };
     lblSys = new QLabel(PicSheet);
-    lblSys->setGeometry(Px(6180), Px(420), Px(855), Px(255));
+    lblSys->setGeometry(Px(TwipsRow("lblSys")));
 
     mnuPop = new QMenu(this);
     mnuPopSave = mnuPop->addAction(QStringLiteral("上書き保存"));
@@ -202,7 +201,7 @@ void FrmMain::BuildControls() {
 
 // Start-up: every step runs even when an earlier one failed.
 void FrmMain::Form_Load(const QString& commandLine) {
-    settings::LoadFormPos(*this, QStringLiteral("Main"), kTitleHeight);
+    settings::LoadFormPos(*this, QStringLiteral("Main"), layout::PixelRow("picTitle").h);
     // Surfaces, key colour and the key-colour box.
     ed.InitSurfaces();
     picTranspare->SetBackColor(ed.TransColor);
@@ -273,12 +272,17 @@ void FrmMain::resizeEvent(QResizeEvent*) {
 
 // The layout, on every resize.
 void FrmMain::Form_Resize() {
+    using layout::PixelRow;
+    constexpr layout::Row title = PixelRow("picTitle"), edit = PixelRow("picEdit"),
+                          target = PixelRow("picTarget"), close = PixelRow("Image2"),
+                          sheet = PixelRow("PicSheet");
     const int w = width(), h = height();
-    picTitle->setGeometry(0, 0, w, kTitleHeight);
-    picEdit->move(16, 52);
-    picTarget->move(picEdit->x() + picEdit->width() + 24, 64);
-    Image2->move(w - 34, 0);
-    PicSheet->setGeometry(4, h - PicSheet->height() - 4, w - 8, PicSheet->height());
+    picTitle->setGeometry(title.x, title.y, w, title.h);
+    picEdit->move(edit.x, edit.y);
+    picTarget->move(picEdit->x() + picEdit->width() + target.x, target.y);
+    Image2->move(w - close.x, close.y);
+    PicSheet->setGeometry(sheet.x, h - PicSheet->height() - sheet.y, w - 2 * sheet.x,
+                          PicSheet->height());
     LayoutTools();
     LayoutPalette(*picPalet, ed.PalColors, *picLeft, *picRight, *picTranspare);
     update();  // the frame line is painted with the window
@@ -297,7 +301,8 @@ void FrmMain::paintEvent(QPaintEvent*) {
 }
 
 void FrmMain::LayoutTools() {
-    for (int i = 0; i < int(imgTool.size()); ++i) imgTool[i]->setGeometry(8 + 32 * i, 4, 32, 32);
+    for (int i = 0; i < int(imgTool.size()); ++i)
+        imgTool[i]->setGeometry(layout::ToolButtonRect(i));
     HighlightTool(0);
 }
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "layout.h"
+
 namespace app {
 
 // The window's own title strip: a teal band that carries the tool buttons and shows which tool
@@ -17,7 +19,7 @@ class TitleStrip : public QWidget {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    // The box behind button index (at 8 + 32·index, 4), or none for -1.
+    // The box behind button index (layout::ToolButtonRect), or none for -1.
     int highlighted() const { return highlighted_; }
     void SetHighlight(int index) {
         highlighted_ = index;
@@ -32,7 +34,10 @@ class TitleStrip : public QWidget {
         QPainter p(this);
         p.fillRect(rect(), QColor(0, 128, 128));
         // A filled box with Step(32, 32) covers 33 pixels each way.
-        if (highlighted_ >= 0) p.fillRect(8 + 32 * highlighted_, 4, 33, 33, QColor(0, 160, 160));
+        if (highlighted_ >= 0) {
+            const QRect box = layout::ToolButtonRect(highlighted_).adjusted(0, 0, 1, 1);
+            p.fillRect(box, QColor(0, 160, 160));
+        }
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (MousePress) MousePress(*e);
