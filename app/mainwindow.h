@@ -36,10 +36,11 @@ class FrmMain : public QWidget {
     explicit FrmMain(shell::Ui* ui = nullptr, QWidget* parent = nullptr);
     ~FrmMain() override;
 
+    // The session's life (session.cpp).
+    //
     // Start-up, before the window is shown; commandLine is the path to open, or empty. It is not
     // opened when a drawing left behind is taken back instead (KeepRecoveryCopies).
     void Form_Load(const QString& commandLine);
-
     // Keeps a recovery copy of an unsaved drawing in folder (files/recovery.h), and makes
     // Form_Load offer the copies that editors which are gone left there. Call before Form_Load;
     // without it nothing is kept.
@@ -54,13 +55,23 @@ class FrmMain : public QWidget {
     // save chosen at the question failed.
     bool CommitData(bool mayAsk);
 
+  protected:
+    // Qt's events, each handed to the handler of its row below.
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;  // the frame line
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;  // Form_Unload (session.cpp)
+
   private:
     // The document and the window's own state.
     files::Document doc_;
     editor::IcoEditor& ed = doc_.ed;    // the document's editor state, which most handlers change
     std::int16_t DragX = 0, DragY = 0;  // canvas pixel where a canvas drag began
 
-    // Controls.
+    // Controls, placed by the rows of layout.h.
     TitleStrip* picTitle = nullptr;
     std::vector<ImageButton*> imgTool;  // a button per row of editor::kTools, then Undo
     ImageButton* Image1 = nullptr;      // save menu
@@ -82,6 +93,10 @@ class FrmMain : public QWidget {
     QAction* mnuPopSave = nullptr;
     QAction* mnuPopSaveNew = nullptr;
     QAction* mnuQuit = nullptr;
+
+    void BuildControls();           // makes the controls and wires their events
+    void LayoutTools();             // the tool buttons, on every resize
+    void HighlightTool(int index);  // the box behind the chosen tool's button
 
     // Event handlers, one per row of the event table.
     void Form_Resize();
@@ -116,35 +131,23 @@ class FrmMain : public QWidget {
     void picLeft_MouseMove();
     void picRight_MouseMove();
     void picTranspare_MouseDown(const QMouseEvent& e);
+    editor::ToolEnv ToolEnvironment();  // the colours and flag the picEdit handlers pass on
 
-    void LayoutTools();
-    void HighlightTool(int index);
-
-  protected:
-    void resizeEvent(QResizeEvent*) override;
-    void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-  private:
+    // What the dialogs, questions and file commands go through.
     std::unique_ptr<shell::Ui> own_ui_;
     shell::Ui& ui;         // dialogs and message boxes
     shell::ComDlg comdlg;  // the file dialogs and the last path they returned
     // What the file commands ask through; built once, since none of it changes.
     files::DocumentEnv fileEnv_{.ui = ui, .comdlg = comdlg, .window = this};
 
+    // The session (session.cpp).
     std::unique_ptr<RecoveryKeeper> recovery_;  // none unless KeepRecoveryCopies was called
     bool sessionEnding_ = false;                // EndSession ran
     bool answeredForLogout_ = false;            // CommitData asked; no change since
-
-    shell::WindowDrag windowDrag_{this};  // dragging the title strip or the bare window
-    void BuildControls();
     // Shutdown; false when the window must stay open (the save chosen at the question failed).
     bool Form_Unload();
-    editor::ToolEnv ToolEnvironment();
+
+    shell::WindowDrag windowDrag_{this};  // dragging the title strip or the bare window
 };
 
 }  // namespace app
