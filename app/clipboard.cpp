@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "picture/import.h"
+
 namespace app {
 
 namespace {
@@ -41,17 +43,18 @@ bool HasPictureData(const QMimeData* offered) {
     return offered && (offered->hasImage() || !ImageTypes(offered).isEmpty());
 }
 
-std::optional<files::ImportedPicture> PictureData(const QMimeData* offered) {
+std::optional<picture::ImportedPicture> PictureData(const QMimeData* offered) {
     if (!offered) return std::nullopt;
     const QStringList types = ImageTypes(offered);
     for (const QString& type : types) {
-        if (std::optional<files::ImportedPicture> p = files::DecodePictureData(offered->data(type)))
+        if (std::optional<picture::ImportedPicture> p =
+                picture::DecodePictureData(offered->data(type)))
             return p;
     }
     // An image Qt decoded itself would pass by the budgets: only when nothing else is offered.
     if (types.isEmpty() && offered->hasImage()) {
         const QImage image = qvariant_cast<QImage>(offered->imageData());
-        if (!image.isNull()) return files::DecodePictureData(Png(image));
+        if (!image.isNull()) return picture::DecodePictureData(Png(image));
     }
     return std::nullopt;
 }

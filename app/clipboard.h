@@ -20,10 +20,10 @@ QString FirstLocalFile(const QMimeData* offered);
 bool HasPictureData(const QMimeData* offered);
 
 // The picture offered as data, decoded with the import's checks and budgets
-// (files::DecodePictureData): PNG first, then the other image types in the order offered.
+// (picture::DecodePictureData): PNG first, then the other image types in the order offered.
 // Qt's own image is taken only when no image type is offered, as from another Qt program in
 // this process. Nothing when no type holds a picture that can be read.
-std::optional<files::ImportedPicture> PictureData(const QMimeData* offered);
+std::optional<picture::ImportedPicture> PictureData(const QMimeData* offered);
 
 // The canvas for the clipboard (files::CanvasPicture): as Qt's image and as PNG, which is what
 // other programs ask for.

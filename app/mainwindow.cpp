@@ -18,9 +18,9 @@
 #include "editor/transforms.h"
 #include "editor/twips.h"
 #include "editor/undo.h"
-#include "files/kinds.h"
 #include "inputmasks.h"
 #include "layout.h"
+#include "picture/kinds.h"
 #include "resources/pictures.h"
 #include "shell/qtui.h"
 #include "titlestrip.h"
@@ -385,7 +385,7 @@ void FrmMain::picEdit_OLEDragDrop(const QMimeData* offered) {
 void FrmMain::Paste() {
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     const QString file = FirstLocalFile(offered);
-    if (!file.isEmpty() && files::FindPictureKind(QFileInfo(file).fileName())) {
+    if (!file.isEmpty() && picture::FindPictureKind(QFileInfo(file).fileName())) {
         files::LoadDocument(doc_, file, true, fileEnv_);
     } else if (file.isEmpty()) {
         PastePictureData(offered);
@@ -393,7 +393,7 @@ void FrmMain::Paste() {
 }
 
 void FrmMain::PastePictureData(const QMimeData* offered) {
-    if (const std::optional<files::ImportedPicture> picture = PictureData(offered))
+    if (const std::optional<picture::ImportedPicture> picture = PictureData(offered))
         files::PastePicture(doc_, *picture);
 }
 

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "editor/icoeditor.h"
-#include "files/import.h"
+#include "files/loadimage.h"
+#include "picture/import.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "editor/editview.h"
 #include "editor/tools.h"
 #include "editor/undo.h"
-#include "files/icowriter.h"
+#include "files/saveicon.h"
 #include "session.h"
 #include "tests/app/window_probe.h"
 

@@ -14,7 +14,8 @@
 #include <cstdio>
 
 #include "editor/icoeditor.h"
-#include "files/import.h"
+#include "files/loadimage.h"
+#include "picture/import.h"
 #include "support/photo.h"
 #include "support/slowfiles.h"
 

@@ -6,13 +6,16 @@
 
 #include "editor/color.h"
 #include "editor/undo.h"
-#include "files/icoreader.h"
-#include "files/icowriter.h"
-#include "files/import.h"
+#include "files/loadimage.h"
 #include "files/location.h"
 #include "files/readahead.h"
+#include "files/saveicon.h"
+#include "picture/ico.h"
+#include "picture/icowriter.h"
 
 namespace files {
+
+using picture::ImportedPicture;
 
 namespace {
 
@@ -76,7 +79,7 @@ void PastePicture(Document& doc, const ImportedPicture& picture) {
 
 QImage CanvasPicture(const Document& doc) {
     const QRgb key = editor::ToQRgb(doc.ed.TransColor);
-    return ReadIcon(EncodeIcon(doc.ed.picTarget.Image(), key)).value_or(QImage());
+    return picture::ReadIcon(picture::EncodeIcon(doc.ed.picTarget.Image(), key)).value_or(QImage());
 }
 
 bool OpenFile(Document& doc, DocumentEnv& env) {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "editor/icoeditor.h"
-#include "files/import.h"
+#include "picture/picture.h"
 #include "shell/comdlg.h"
 #include "shell/ui.h"
 #include "shell/winpath.h"
@@ -48,11 +48,11 @@ enum class SaveResult {
 // With snapshot, the canvas from before the load is one Undo away. True when it loaded.
 bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv& env);
 
-// A picture pasted, or dropped as data rather than as a file (DecodePictureData), put on the
-// canvas as one change: a snapshot first, then the canvas cleared and the picture fitted as a
+// A picture pasted, or dropped as data rather than as a file (picture::DecodePictureData), put on
+// the canvas as one change: a snapshot first, then the canvas cleared and the picture fitted as a
 // loaded bitmap of its size is. The drawing counts as changed (Modified); the document keeps its
 // name, so that Save still writes where the drawing came from.
-void PastePicture(Document& doc, const ImportedPicture& picture);
+void PastePicture(Document& doc, const picture::ImportedPicture& picture);
 
 // The canvas as other programs take a picture: 32x32 ARGB whose key-colour pixels are
 // transparent, exactly as in the saved icon (it is the saved icon's image).

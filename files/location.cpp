@@ -35,9 +35,4 @@ QString CommandLinePath(const QStringList& args, const QString& currentDir) {
     return currentDir + u'/' + path;
 }
 
-QString ImageKind(const QString& TgtFile) {
-    const qsizetype dot = TgtFile.lastIndexOf(u'.');
-    return (dot < 0 ? TgtFile : TgtFile.mid(dot + 1)).toLower();
-}
-
 }  // namespace files

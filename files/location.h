@@ -25,8 +25,4 @@ QString JoinPath(const QString& TgtPath, const QString& TgtFile);
 // is returned as it came, quotes included; no arguments give an empty text.
 QString CommandLinePath(const QStringList& args, const QString& currentDir);
 
-// The kind of a picture file: the text after the last "." of its name in lower case, the whole
-// name in lower case when it has no dot ("Photo.JPG" -> "jpg", "bmp" -> "bmp").
-QString ImageKind(const QString& TgtFile);
-
 }  // namespace files

@@ -4,10 +4,13 @@
 #include <QFileInfo>
 #include <future>
 
-#include "files/kinds.h"
+#include "files/loadimage.h"
 #include "files/location.h"
+#include "picture/kinds.h"
 
 namespace files {
+
+using picture::ImportedPicture;
 
 namespace {
 
@@ -27,7 +30,7 @@ ReadAhead& Pending() {
 }  // namespace
 
 void StartReadAhead(const QString& TgtPath, const QString& TgtFile) {
-    const PictureKind* kind = FindPictureKind(TgtFile);
+    const picture::PictureKind* kind = picture::FindPictureKind(TgtFile);
     if (!kind || QLatin1String(kind->extension) != QLatin1String("jpg")) return;
     ReadAhead& pending = Pending();
     // Taken before the decode starts, so that a change while it runs is seen.

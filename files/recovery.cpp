@@ -17,11 +17,13 @@
 #include <cstring>
 #include <map>
 
-#include "files/icoreader.h"
-#include "files/icowriter.h"
-#include "files/refuse.h"
+#include "picture/ico.h"
+#include "picture/icowriter.h"
+#include "picture/refuse.h"
 
 namespace files {
+
+using picture::Refuse;
 
 namespace {
 
@@ -190,7 +192,7 @@ QString RecoveryFolder() {
 
 QByteArray EncodeRecovery(const QImage& canvas, QRgb keyRgb, const QString& TgtPath,
                           const QString& TgtFile) {
-    const QByteArray icon = EncodeIcon(canvas, keyRgb);
+    const QByteArray icon = picture::EncodeIcon(canvas, keyRgb);
     if (icon.isEmpty()) return {};
     QByteArray out = kMagic;
     AppendField(out, "folder", TgtPath.toUtf8());
@@ -213,7 +215,7 @@ std::optional<RecoveredDrawing> DecodeRecovery(const QByteArray& bytes, QString*
     const std::optional<QByteArray> icon = f.Field("icon");
     if (!icon || !f.AtEnd()) return Refuse(error, QStringLiteral("damaged or cut-off picture"));
     QString why;
-    std::optional<QImage> canvas = ReadIcon(*icon, &why);
+    std::optional<QImage> canvas = picture::ReadIcon(*icon, &why);
     if (!canvas) return Refuse(error, QStringLiteral("picture: ") + why);
     if (canvas->size() != QSize(32, 32))
         return Refuse(error, QStringLiteral("the picture is not 32x32"));

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/icoreader.h"
+#include "picture/ico.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto image = files::ReadIcon(bytes);
+    const auto image = picture::ReadIcon(bytes);
     if (image && (image->width() < 1 || image->width() > 256 || image->height() < 1 ||
                   image->height() > 256))
         __builtin_trap();

@@ -14,10 +14,10 @@
 #include <cstdint>
 
 #include "editor/icoeditor.h"
-#include "files/import.h"
-#include "files/kinds.h"
 #include "files/location.h"
-#include "files/picturecheck.h"
+#include "picture/import.h"
+#include "picture/kinds.h"
+#include "picture/picturecheck.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const auto kinds = files::PictureKinds();
+    const auto kinds = picture::PictureKinds();
     const QString name =
         QStringLiteral("f.") + QLatin1String(kinds[data[0] % kinds.size()].extension);
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(bytes);
     out.close();
 
-    const std::optional<files::ImportedPicture> picture =
+    const std::optional<picture::ImportedPicture> picture =
         files::DecodeImageFile(Folder(), name, nullptr, kFuzzPixelBudget);
     if (!picture) return 0;
     // A bitmap read in strips is never held whole: only its fitted image counts.
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Pixels(picture->image.size()) > kFuzzPixelBudget)
         __builtin_trap();
     if (!picture->icon) {
-        const auto declared = files::CheckWholePicture(files::ImageKind(name), bytes);
+        const auto declared = picture::CheckWholePicture(picture::ImageKind(name), bytes);
         if (!declared || declared->Pixels() > kFuzzPixelBudget) __builtin_trap();
     }
     editor::IcoEditor ed;

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <optional>
 
-#include "files/icoreader.h"
+#include "picture/ico.h"
 #include "shell/fakeui.h"
 #include "shell/winpath.h"
 #include "support/filebytes.h"
@@ -71,7 +71,8 @@ TEST_F(FileWindowTest, SaveFromTheMenuWritesTheStrokeAndLeavesNothingToUndoOrAsk
     const auto dialogs = ui.Calls(Kind::Save);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].folder, desktop);
-    const std::optional<QImage> icon = files::ReadIconFile(dir.filePath(QStringLiteral("pic.ico")));
+    const std::optional<QImage> icon =
+        picture::ReadIconFile(dir.filePath(QStringLiteral("pic.ico")));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixel(3, 4), qRgb(0, 0, 0));
     EXPECT_EQ(icon->pixel(4, 4), qRgb(255, 255, 255));
@@ -93,7 +94,7 @@ TEST_F(FileWindowTest, SaveAsFromTheMenuStartsInTheDocumentsFolder) {
     const auto dialogs = ui.Calls(Kind::Save);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].folder, dir.path());
-    EXPECT_TRUE(files::ReadIconFile(dir.filePath(QStringLiteral("b.bmp"))));
+    EXPECT_TRUE(picture::ReadIconFile(dir.filePath(QStringLiteral("b.bmp"))));
     EXPECT_EQ(w->TgtFile, QStringLiteral("b.bmp"));
 }
 
@@ -138,7 +139,7 @@ TEST_F(FileWindowTest, ClosingWithChangesAsksAndStaysOpenOnlyWhenTheSaveFailed) 
     ui.answers = {false};
     EXPECT_TRUE(w->close());
     EXPECT_EQ(ui.Calls(Kind::Question).size(), 1u);
-    EXPECT_TRUE(files::ReadIconFile(dir.filePath(QStringLiteral("kept.ico"))));
+    EXPECT_TRUE(picture::ReadIconFile(dir.filePath(QStringLiteral("kept.ico"))));
 }
 
 TEST_F(FileWindowTest, ClosingAndNotReplacingTheIconAsksForAnotherName) {
@@ -151,7 +152,7 @@ TEST_F(FileWindowTest, ClosingAndNotReplacingTheIconAsksForAnotherName) {
 
     EXPECT_EQ(ui.Calls(Kind::Save).size(), 2u);
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("x.ico"))), kOldBytes);
-    const std::optional<QImage> icon = files::ReadIconFile(dir.filePath(QStringLiteral("y.ico")));
+    const std::optional<QImage> icon = picture::ReadIconFile(dir.filePath(QStringLiteral("y.ico")));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixel(3, 4), qRgb(0, 0, 0));
     EXPECT_FALSE(w->Modified);

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "files/icoreader.h"
-#include "files/icowriter.h"
+#include "picture/ico.h"
+#include "picture/icowriter.h"
 #include "support/photo.h"
 #include "window_fixture.h"
 
@@ -520,7 +520,8 @@ TEST_F(PasteTest, CopyGivesThePngOfTheSavedIcon) {
         }
     }
     EXPECT_EQ(transparent, 32 * 8);
-    const std::optional<QImage> icon = files::ReadIcon(files::EncodeIcon(canvas.Image(), keyRgb));
+    const std::optional<QImage> icon =
+        picture::ReadIcon(picture::EncodeIcon(canvas.Image(), keyRgb));
     ASSERT_TRUE(icon);
     EXPECT_EQ(png, icon->convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(qvariant_cast<QImage>(offered->imageData()).convertToFormat(QImage::Format_ARGB32),

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "editor/color.h"
-#include "files/icowriter.h"
+#include "files/saveicon.h"
 #include "resources/pictures.h"
 #include "settings/ini.h"
 #include "window_probe.h"

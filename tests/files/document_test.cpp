@@ -14,9 +14,9 @@
 
 #include "editor/undo.h"
 #include "files/failurereason.h"
-#include "files/icoreader.h"
 #include "files/inplace.h"
 #include "files/location.h"
+#include "picture/ico.h"
 #include "shell/fakeui.h"
 #include "support/filebytes.h"
 #include "support/qtprint.h"
@@ -41,7 +41,7 @@ constexpr int kRedX = 3, kRedY = 4, kKeyX = 5, kKeyY = 6;
 // white.
 void ExpectDrawingSavedAt(const QString& path) {
     QString error;
-    const std::optional<QImage> icon = files::ReadIconFile(path, &error);
+    const std::optional<QImage> icon = picture::ReadIconFile(path, &error);
     ASSERT_TRUE(icon) << path.toStdString() << ": " << error.toStdString();
     ASSERT_EQ(icon->size(), QSize(32, 32));
     EXPECT_EQ(icon->pixel(kRedX, kRedY), qRgb(255, 0, 0));

@@ -30,7 +30,7 @@ class ReadAheadTest : public ::testing::Test {
     }
     // The colour in the middle of what the load of `name` gives, red first.
     QRgb Loaded(const QString& name) {
-        const std::optional<files::ImportedPicture> picture =
+        const std::optional<picture::ImportedPicture> picture =
             files::DecodeOrTakeReadAhead(dir.path(), name);
         EXPECT_TRUE(picture.has_value()) << name.toStdString();
         if (!picture) return 0;

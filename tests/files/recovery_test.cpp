@@ -18,9 +18,9 @@
 #include <functional>
 #include <future>
 
-#include "files/icowriter.h"
-#include "icofixture.h"
+#include "picture/icowriter.h"
 #include "support/filebytes.h"
+#include "support/icofixture.h"
 #include "support/writefaults.h"
 
 QT_BEGIN_NAMESPACE
@@ -32,6 +32,8 @@ QT_END_NAMESPACE
 
 namespace files {
 namespace {
+
+using picture::EncodeIcon;
 
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
@@ -93,7 +95,7 @@ TEST(RecoveryFormat, GivesBackTheDrawingAndBothNamesExactly) {
         ASSERT_TRUE(got) << why.toStdString();
         EXPECT_EQ(got->TgtPath, c.TgtPath);
         EXPECT_EQ(got->TgtFile, c.TgtFile);
-        EXPECT_TRUE(files_test::SamePixels(got->canvas, AsRecovered(canvas)));
+        EXPECT_TRUE(picture_test::SamePixels(got->canvas, AsRecovered(canvas)));
     }
 }
 
@@ -102,8 +104,8 @@ TEST(RecoveryFormat, RefusesEveryDamagedCopy) {
     ASSERT_TRUE(DecodeRecovery(good));
     const QByteArray icon = EncodeIcon(Canvas(), kKey);
     // A 16x16 icon, well formed, where the canvas must be 32x32.
-    const QByteArray smallIcon =
-        files_test::IconFile({files_test::BitmapEntry(files_test::Solid(16, 16, qRgb(1, 2, 3)))});
+    const QByteArray smallIcon = picture_test::IconFile(
+        {picture_test::BitmapEntry(picture_test::Solid(16, 16, qRgb(1, 2, 3)))});
     const QByteArray head =
         "tsubu recovery 1\n" + Field("folder", "/d") + "\n" + Field("file", "f.ico") + "\n";
     struct Case {
@@ -267,7 +269,7 @@ TEST_F(RecoveryStoreTest, AWriteMakesAPrivateFolderHoldsTheLockAndReplacesTheCop
     const auto back = copy.Read();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->TgtFile, "two.bmp");
-    EXPECT_TRUE(files_test::SamePixels(back->canvas, AsRecovered(Canvas(2))));
+    EXPECT_TRUE(picture_test::SamePixels(back->canvas, AsRecovered(Canvas(2))));
 }
 
 TEST_F(RecoveryStoreTest, DiscardRemovesTheCopyItsUnfinishedWritesAndItsLock) {

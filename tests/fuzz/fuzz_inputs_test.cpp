@@ -8,9 +8,10 @@
 #include <QTemporaryDir>
 
 #include "editor/icoeditor.h"
-#include "files/icoreader.h"
-#include "files/import.h"
-#include "files/kinds.h"
+#include "files/loadimage.h"
+#include "picture/ico.h"
+#include "picture/import.h"
+#include "picture/kinds.h"
 #include "settings/ini.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(FuzzInputs, IconReaderRefusesOrDecodesWithinBounds) {
     const QStringList inputs = Inputs(QStringLiteral("ico"));
     ASSERT_FALSE(inputs.isEmpty());
     for (const QString& path : inputs) {
-        const auto image = files::ReadIcon(Read(path));
+        const auto image = picture::ReadIcon(Read(path));
         if (image) {
             EXPECT_GE(image->width(), 1) << path.toStdString();
             EXPECT_LE(image->width(), 256) << path.toStdString();
@@ -60,7 +61,7 @@ TEST(FuzzInputs, IniTextKeepsAWrittenValueReadable) {
 TEST(FuzzInputs, ImportLoadsOrLeavesTheCanvasAlone) {
     const QStringList inputs = Inputs(QStringLiteral("import"));
     ASSERT_FALSE(inputs.isEmpty());
-    const auto kinds = files::PictureKinds();
+    const auto kinds = picture::PictureKinds();
     QTemporaryDir dir;
     for (const QString& path : inputs) {
         const QByteArray bytes = Read(path);

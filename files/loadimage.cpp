@@ -1,0 +1,57 @@
+#include "files/loadimage.h"
+
+#include "editor/editview.h"
+#include "files/location.h"
+#include "picture/kinds.h"
+#include "picture/reduce.h"
+#include "picture/refuse.h"
+
+namespace files {
+
+static_assert(editor::kCanvasSize == picture::kIconSide,
+              "pictures are fitted onto the canvas and icons written at its size");
+
+QString LoadFailureText(const QString& TgtFile) {
+    return TgtFile + QStringLiteral(" ロードできません。");
+}
+
+std::optional<picture::ImportedPicture> DecodeImageFile(const QString& TgtPath,
+                                                        const QString& TgtFile, QString* error,
+                                                        qint64 pixelBudget) {
+    if (TgtFile.isEmpty()) {
+        return picture::Refuse(error, QStringLiteral("no file name"));
+    }
+    const picture::PictureKind* kind = picture::FindPictureKind(TgtFile);
+    if (!kind) {
+        return picture::Refuse(error, QStringLiteral("not a kind of picture that can be loaded"));
+    }
+    return picture::DecodePictureFile(*kind, JoinPath(TgtPath, TgtFile), error, pixelBudget);
+}
+
+void PlaceImage(editor::IcoEditor& ed, const picture::ImportedPicture& picture) {
+    editor::Surface& canvas = ed.picTarget;
+    if (picture.icon) {
+        canvas.SetBackColor(ed.TransColor);
+        canvas.SetPicture(picture.image);
+    } else {
+        // One resampling step from the picture (or the JPEG decoded smaller) into the canvas;
+        // the result is the canvas's size, transparent where the picture does not lie, and is
+        // painted unscaled.
+        const QImage fitted = picture::CanvasImage(picture);
+        canvas.PaintPicture(fitted, 0, 0, fitted.width(), fitted.height(), 0, 0, fitted.width(),
+                            fitted.height(), editor::Surface::Resampling::Smooth);
+    }
+    editor::RedrawEdit(ed);
+    canvas.Refresh();
+}
+
+bool LoadImageFile(editor::IcoEditor& ed, const QString& TgtPath, const QString& TgtFile,
+                   QString* error) {
+    const std::optional<picture::ImportedPicture> picture =
+        DecodeImageFile(TgtPath, TgtFile, error);
+    if (!picture) return false;
+    PlaceImage(ed, *picture);
+    return true;
+}
+
+}  // namespace files

@@ -1,0 +1,1897 @@
+#include "picture/import.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QColorTransform>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/editview.h"
+#include "files/loadimage.h"
+#include "picture/kinds.h"
+#include "picture/picturecheck.h"
+#include "support/icofixture.h"
+#include "support/jpegfixture.h"
+#include "support/photo.h"
+#include "support/qtprint.h"
+
+namespace {
+
+using editor::RGB;
+using picture_test::Art;
+using picture_test::Symbol;
+using testing_support::PhotoLike;
+
+constexpr editor::ColorValue kMarker = RGB(0, 160, 0);  // what the canvas showed before
+
+// ---- Picture files written by the test ------------------------------------------------------
+
+QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
+    return bytes;
+}
+
+// Packs LZW codes as GIF does: least significant bit first.
+class CodePacker {
+  public:
+    void Put(int code, int width) {
+        bits_ |= quint64(code) << count_;
+        for (count_ += width; count_ >= 8; count_ -= 8, bits_ >>= 8)
+            codes_.append(char(bits_ & 0xff));
+    }
+    QByteArray Finish() {
+        if (count_ > 0) codes_.append(char(bits_ & 0xff));
+        return codes_;
+    }
+
+  private:
+    QByteArray codes_;
+    quint64 bits_ = 0;
+    int count_ = 0;
+};
+
+// LZW codes as GIF packs them: the code width growing with the table as the decoder's does, and
+// a clear code whenever the table is full. `extends(prefix, index)` gives the table's code for
+// the string `prefix` followed by `index`, or -1; `add` enters it as `code`.
+template <typename Extends, typename Add>
+QByteArray LzwCodes(qint64 count, const std::function<int(qint64)>& index, int minCodeSize,
+                    Extends extends, Add add) {
+    const int clear = 1 << minCodeSize, stop = clear + 1;
+    int next = stop + 1, width = minCodeSize + 1;
+    CodePacker codes;
+    codes.Put(clear, width);
+    int prefix = index(0);
+    for (qint64 i = 1; i < count; ++i) {
+        const int value = index(i);
+        const int found = extends(prefix, value);
+        if (found >= 0) {
+            prefix = found;
+            continue;
+        }
+        codes.Put(prefix, width);
+        if (next == 4096) {
+            codes.Put(clear, width);
+            add(-1, 0, 0);  // forget every string
+            next = stop + 1;
+            width = minCodeSize + 1;
+        } else {
+            add(prefix, value, next);
+            if (next++ == 1 << width) ++width;
+        }
+        prefix = value;
+    }
+    codes.Put(prefix, width);
+    if (next == 1 << width && width < 12) ++width;  // the decoder adds an entry on the last code
+    codes.Put(stop, width);
+    return codes.Finish();
+}
+
+QByteArray Lzw(const std::vector<int>& indices, int minCodeSize) {
+    std::map<std::pair<int, int>, int> table;
+    return LzwCodes(
+        qint64(indices.size()), [&](qint64 i) { return indices[std::size_t(i)]; }, minCodeSize,
+        [&](int prefix, int value) {
+            const auto found = table.find({prefix, value});
+            return found == table.end() ? -1 : found->second;
+        },
+        [&](int prefix, int value, int code) {
+            if (prefix < 0) {
+                table.clear();
+            } else {
+                table[{prefix, value}] = code;
+            }
+        });
+}
+
+// The same codes for `count` pixels all of colour 0, without a table of pairs: in a run of one
+// colour the strings are runs of 1, 2, 3... pixels, entered in that order.
+QByteArray LzwOneColour(qint64 count, int minCodeSize) {
+    const int stop = (1 << minCodeSize) + 1;
+    int longest = 1;  // the longest run in the table
+    const auto code = [&](int run) { return run == 1 ? 0 : stop + run - 1; };
+    const auto run = [&](int c) { return c == 0 ? 1 : c - stop + 1; };
+    return LzwCodes(
+        count, [](qint64) { return 0; }, minCodeSize,
+        [&](int prefix, int) { return run(prefix) < longest ? code(run(prefix) + 1) : -1; },
+        [&](int prefix, int, int) { longest = prefix < 0 ? 1 : run(prefix) + 1; });
+}
+
+// A GIF89a file of one image over the whole screen, with a global table of 256 colours (the
+// palette, padded with black) and the image's LZW codes at minimum code size 8.
+QByteArray GifFile(int width, int height, std::vector<QRgb> palette, const QByteArray& codes) {
+    palette.resize(256, 0xff000000u);
+    QByteArray b("GIF89a");
+    auto u16 = [&](int v) {
+        b.append(char(v & 0xff));
+        b.append(char(v >> 8));
+    };
+    u16(width);
+    u16(height);
+    b.append(char(0xF7)).append('\0').append('\0');  // global table of 256 colours
+    for (QRgb c : palette) b.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    b.append(',');
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    b.append('\0').append(char(8));  // no local table; LZW minimum code size 8
+    for (qsizetype i = 0; i < codes.size(); i += 255) {
+        const qsizetype n = std::min<qsizetype>(255, codes.size() - i);
+        b.append(char(n)).append(codes.mid(i, n));
+    }
+    b.append('\0').append(';');
+    return b;
+}
+
+// Qt cannot write GIF, so a minimal GIF89a writer: a palette of the picture's colours (at most
+// 256; any further colour is drawn with the first) and one image.
+QByteArray GifBytes(const QImage& in) {
+    const QImage image = in.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> palette;
+    std::vector<int> indices;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) | 0xff000000u;
+            auto it = std::find(palette.begin(), palette.end(), c);
+            if (it == palette.end() && palette.size() < 256) it = palette.insert(palette.end(), c);
+            indices.push_back(it == palette.end() ? 0 : int(it - palette.begin()));
+        }
+    }
+    return GifFile(image.width(), image.height(), palette, Lzw(indices, 8));
+}
+
+// A GIF of one colour, of any size, written in a moment.
+QByteArray OneColourGif(int width, int height, QRgb colour) {
+    return GifFile(width, height, {colour}, LzwOneColour(qint64(width) * height, 8));
+}
+
+// A picture whose 2x2 blocks each have their own colour, so that an exact halving gives one
+// known colour per canvas pixel.
+QRgb BlockColor(int bx, int by) {
+    return qRgb(40 + 6 * bx, 30 + 7 * by, 200 - 3 * bx - 2 * by);
+}
+QImage Blocks(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, BlockColor(x / 2, y / 2));
+    return image;
+}
+QImage Solid(int width, int height, QRgb color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// 256 colours in no order, so that a GIF's LZW table fills up and starts again.
+QRgb Colour256(int i) {
+    return qRgb(i, 255 - i, (i * 37) & 255);
+}
+QImage Noise256(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 777;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, Colour256(int(seed >> 24)));
+        }
+    }
+    return image;
+}
+
+// A 16x16 icon: a 24-bit bitmap with a transparent 4x4 corner at its bottom-right.
+QByteArray Icon16() {
+    picture_test::Bitmap bitmap = picture_test::Solid(16, 16, qRgb(200, 20, 30));
+    for (int y = 12; y < 16; ++y)
+        for (int x = 12; x < 16; ++x) bitmap.mask[std::size_t(y * 16 + x)] = true;
+    return picture_test::IconFile({picture_test::BitmapEntry(bitmap)});
+}
+
+// A bitmap file written byte by byte: `bits` per pixel (1, 4 and 8 through `palette`, which
+// must hold every colour of the picture), an info header of `header` bytes (40, or 108 and
+// 124 for the V4 and V5 headers), rows bottom-up or, with topDown, top-down as a negative
+// height says.
+QByteArray BmpFile(const QImage& picture, int bits, int header, bool topDown,
+                   const std::vector<QRgb>& palette = {}) {
+    const int width = picture.width(), height = picture.height();
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int stride = (width * bits + 31) / 32 * 4;
+    const int pixels = 14 + header + 4 * colours;
+    QByteArray b(pixels + stride * height, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    picture_test::Put32(b, 2, quint32(b.size()));
+    picture_test::Put32(b, 10, quint32(pixels));
+    picture_test::Put32(b, 14, quint32(header));
+    picture_test::Put32(b, 18, quint32(width));
+    picture_test::Put32(b, 22, quint32(topDown ? -height : height));
+    picture_test::Put16(b, 26, 1);
+    picture_test::Put16(b, 28, quint32(bits));
+    picture_test::Put32(b, 34, quint32(stride * height));
+    if (header >= 108) {  // the colour masks of a V4 or V5 header, and sRGB
+        picture_test::Put32(b, 54, 0x00ff0000u);
+        picture_test::Put32(b, 58, 0x0000ff00u);
+        picture_test::Put32(b, 62, 0x000000ffu);
+        picture_test::Put32(b, 66, bits == 32 ? 0xff000000u : 0u);
+        picture_test::Put32(b, 70, 0x73524742u);
+    }
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = i < int(palette.size()) ? palette[std::size_t(i)] : 0u;
+        picture_test::Put32(b, 14 + header + 4 * i, c & 0xffffffu);
+    }
+    for (int y = 0; y < height; ++y) {
+        const int at = pixels + stride * (topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (bits > 8) {
+                const int p = at + x * bits / 8;
+                b[p] = char(qBlue(c));
+                b[p + 1] = char(qGreen(c));
+                b[p + 2] = char(qRed(c));
+                if (bits == 32) b[p + 3] = char(0xff);
+                continue;
+            }
+            const auto found = std::find(palette.begin(), palette.end(), c | 0xff000000u);
+            EXPECT_NE(found, palette.end()) << "colour not in the palette";
+            const int index = int(found - palette.begin());
+            const int bit = x * bits;  // the leftmost pixel in the high bits
+            b[at + bit / 8] = char(quint8(b[at + bit / 8]) | index << (8 - bits - bit % 8));
+        }
+    }
+    return b;
+}
+
+// A JPEG, baseline or progressive, as Qt writes it.
+QByteArray JpegBytes(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+// The same JPEG with the size in its frame header changed: the decoder sizes its buffers by
+// this alone, whatever the scans hold.
+QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xff);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xff);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+class ImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // What the canvas showed before a load: a colour no picture here uses.
+        ed.picTarget.SetBackColor(kMarker);
+        editor::RedrawEdit(ed);
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return name;
+    }
+    bool Load(const QString& name, QString* error = nullptr) {
+        return files::LoadImageFile(ed, dir.path(), name, error);
+    }
+    qint64 Pixel(int x, int y) const { return ed.picTarget.Point(x, y); }
+
+    QTemporaryDir dir;
+    editor::IcoEditor ed;
+};
+
+// ---- Placement -----------------------------------------------------------------------------
+
+// A picture twice the canvas's width lands halved, pixel for pixel, in the middle rows; the
+// bands above and below keep what the canvas showed.
+TEST_F(ImportTest, WidePictureFillsRows8To23AndLeavesTheBands) {
+    ASSERT_TRUE(Load(Write(QStringLiteral("wide.bmp"), Encoded(Blocks(64, 32), "bmp"))));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const qint64 want = y >= 8 && y < 24 ? editor::FromQRgb(BlockColor(x, y - 8)) : kMarker;
+            ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ImportTest, TallPictureIsCentredHorizontally) {
+    ASSERT_TRUE(Load(Write(QStringLiteral("tall.bmp"), Encoded(Blocks(32, 64), "bmp"))));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const qint64 want = x >= 8 && x < 24 ? editor::FromQRgb(BlockColor(x - 8, y)) : kMarker;
+            ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+// Which canvas rows and columns a picture covers: a canvas pixel belongs to the picture when
+// its centre lies inside the unrounded fit. A 33x32 picture starts at y = -0.5 of its source
+// square, i.e. at canvas y = 0.48, so its bands are thinner than half a pixel and it covers
+// every row; a 48x32 one at y = 5.33, covering rows 5..26.
+struct Coverage {
+    const char* name;
+    QSize size;
+    QPoint first, last;  // the covered canvas pixels: top-left and bottom-right, inclusive
+};
+
+void PrintTo(const Coverage& c, std::ostream* os) {
+    *os << c.size.width() << "x" << c.size.height() << " covers " << c.first.x() << ","
+        << c.first.y() << " to " << c.last.x() << "," << c.last.y();
+}
+
+class CoverageTest : public ImportTest, public ::testing::WithParamInterface<Coverage> {};
+
+TEST_P(CoverageTest, SolidPictureCoversExactlyItsFit) {
+    const Coverage c = GetParam();
+    const QRgb red = qRgb(220, 0, 0);
+    ASSERT_TRUE(Load(Write(QStringLiteral("p.bmp"),
+                           Encoded(Solid(c.size.width(), c.size.height(), red), "bmp"))));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool in = QRect(c.first, c.last).contains(x, y);
+            ASSERT_EQ(Pixel(x, y), in ? editor::FromQRgb(red) : kMarker) << x << "," << y;
+        }
+    }
+}
+
+const Coverage kCoverages[] = {
+    {.name = "w33x32", .size = {33, 32}, .first = {0, 0}, .last = {31, 31}},
+    {.name = "w32x33", .size = {32, 33}, .first = {0, 0}, .last = {31, 31}},
+    {.name = "w48x32", .size = {48, 32}, .first = {0, 5}, .last = {31, 26}},
+    {.name = "w16x8_enlarged", .size = {16, 8}, .first = {0, 8}, .last = {31, 23}},
+    {.name = "w1x4_thin", .size = {1, 4}, .first = {12, 0}, .last = {19, 31}},
+    {.name = "w2000x1000_large", .size = {2000, 1000}, .first = {0, 8}, .last = {31, 23}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CoverageTest, ::testing::ValuesIn(kCoverages),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A picture the size of the canvas is copied exactly: no blur, no half-pixel shift.
+TEST_F(ImportTest, CanvasSizedPictureIsCopiedPixelForPixel) {
+    const QImage picture = Blocks(64, 64).scaled(32, 32);  // 32x32 of 1x1 blocks
+    ASSERT_TRUE(Load(Write(QStringLiteral("same.bmp"), Encoded(picture, "bmp"))));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(picture.pixel(x, y))) << x << "," << y;
+}
+
+// A large picture is averaged, not sampled: one white column in four, shrunk 16 times, gives a
+// quarter grey everywhere. Bilinear sampling would blend two neighbours and give half grey.
+TEST_F(ImportTest, LargePictureIsAveraged) {
+    QImage stripes(512, 512, QImage::Format_RGB32);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            stripes.setPixel(x, y, x % 4 == 0 ? 0xffffffffu : 0xff000000u);
+    ASSERT_TRUE(Load(Write(QStringLiteral("stripes.bmp"), Encoded(stripes, "bmp"))));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int red = int(Pixel(x, y) & 0xff);
+            ASSERT_NEAR(red, 64, 4) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ImportTest, LargeJpegLandsInItsRowsWithItsColour) {
+    const QRgb blue = qRgb(30, 60, 200);
+    ASSERT_TRUE(
+        Load(Write(QStringLiteral("big.jpg"), Encoded(Solid(3000, 1500, blue), "jpg", 95))));
+    for (int x = 0; x < 32; ++x) {
+        EXPECT_EQ(Pixel(x, 7), kMarker);
+        EXPECT_EQ(Pixel(x, 24), kMarker);
+        for (int y = 8; y < 24; ++y) {
+            const qint64 p = Pixel(x, y);
+            ASSERT_NEAR(int(p & 0xff), qRed(blue), 4) << x << "," << y;
+            ASSERT_NEAR(int(p >> 16 & 0xff), qBlue(blue), 4) << x << "," << y;
+        }
+    }
+}
+
+// Qt's decoders refuse an image over the reader's allocation limit; a picture within the
+// budgets loads whatever that limit is, and the limit is as it was afterwards. The JPEG is
+// decoded at 1/2 (its decode still 3.7 MB), the GIF whole (4 MB), the bitmap in strips.
+TEST_F(ImportTest, PictureWithinTheBudgetsLoadsWhateverTheReadersAllocationLimit) {
+    const QString jpg = Write(QStringLiteral("photo.jpg"), Encoded(PhotoLike(2400, 1600), "jpg"));
+    const QString gif =
+        Write(QStringLiteral("photo.gif"), OneColourGif(1000, 1000, qRgb(0, 0, 255)));
+    const QString bmp = Write(QStringLiteral("photo.bmp"), Encoded(PhotoLike(1000, 1000), "bmp"));
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2);  // megabytes
+    const std::optional<picture::ImportedPicture> photo = files::DecodeImageFile(dir.path(), jpg);
+    const std::optional<picture::ImportedPicture> drawing = files::DecodeImageFile(dir.path(), gif);
+    const bool bitmapLoaded = Load(bmp);
+    const int limitAfter = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(limit);
+
+    ASSERT_TRUE(photo.has_value());
+    EXPECT_EQ(photo->size, QSize(2400, 1600));
+    EXPECT_EQ(photo->scale, 2);
+    EXPECT_EQ(photo->image.size(), QSize(1200, 800));
+    ASSERT_TRUE(drawing.has_value());
+    EXPECT_EQ(drawing->image.size(), QSize(1000, 1000));
+    EXPECT_TRUE(bitmapLoaded);
+    EXPECT_NE(Pixel(16, 16), kMarker);
+    EXPECT_EQ(limitAfter, 2);
+}
+
+// A GIF of 81 megapixels, within the pixel budget, loads: its decode (324 MB) is over Qt's
+// own allocation limit.
+TEST_F(ImportTest, LargeGifWithinTheBudgetsLoads) {
+    constexpr int kSide = 9000;
+    ASSERT_LE(qint64(kSide) * kSide, picture::kPixelBudget);
+    ASSERT_GT(qint64(kSide) * kSide * 4, qint64(QImageReader::allocationLimit()) << 20);
+    const QRgb colour = qRgb(30, 140, 90);
+    QString error;
+    ASSERT_TRUE(
+        Load(Write(QStringLiteral("large.gif"), OneColourGif(kSide, kSide, colour)), &error))
+        << error.toStdString();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour)) << x << "," << y;
+}
+
+// ---- Icons ---------------------------------------------------------------------------------
+
+TEST_F(ImportTest, IconSitsTopLeftOverTheKeyColourAndComesBackAfterCls) {
+    ASSERT_TRUE(Load(Write(QStringLiteral("small.ico"), Icon16())));
+    const qint64 key = editor::ResolveRGB(ed.TransColor);
+    auto check = [&](const char* when) {
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool icon = x < 16 && y < 16 && !(x >= 12 && y >= 12);
+                ASSERT_EQ(Pixel(x, y), icon ? RGB(200, 20, 30) : key)
+                    << when << " " << x << "," << y;
+            }
+        }
+    };
+    check("after load");
+    EXPECT_EQ(ed.picTarget.BackColor(), ed.TransColor);
+    EXPECT_TRUE(ed.picTarget.HasPicture());
+    ed.picTarget.PSet(3, 3, RGB(0, 0, 0));
+    ed.picTarget.Cls();
+    check("after Cls");
+    // The edit view shows the canvas.
+    EXPECT_EQ(ed.picEdit.Point(12 * 2 + 6, 12 * 2 + 6), RGB(200, 20, 30));
+    EXPECT_EQ(ed.picEdit.Point(12 * 13 + 6, 12 * 13 + 6), key);
+}
+
+// Partly transparent icon pixels are either shown or left to the key colour, never blended
+// with it, so that saving the icon again gives a clean mask.
+TEST_F(ImportTest, IconAlphaIsCutAtHalf) {
+    const std::vector<Symbol> legend = {
+        {.symbol = 'a', .raw = 0x00ff0000u, .expected = 0},            // alpha 0
+        {.symbol = 'b', .raw = 0x7fff0000u, .expected = 0},            // alpha 127
+        {.symbol = 'c', .raw = 0x80ff0000u, .expected = 0xffff0000u},  // alpha 128
+        {.symbol = 'd', .raw = 0xffff0000u, .expected = 0xffff0000u},  // opaque
+    };
+    const Art art = {"abcd", "abcd", "abcd", "abcd"};
+    const QByteArray icon = picture_test::IconFile(
+        {picture_test::BitmapEntry(picture_test::BitmapFromArt(32, art, legend))});
+    ASSERT_TRUE(Load(Write(QStringLiteral("alpha.ico"), icon)));
+    const qint64 key = editor::ResolveRGB(ed.TransColor);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(Pixel(0, y), key);
+        EXPECT_EQ(Pixel(1, y), key);
+        EXPECT_EQ(Pixel(2, y), RGB(255, 0, 0));
+        EXPECT_EQ(Pixel(3, y), RGB(255, 0, 0));
+    }
+}
+
+// ---- Which files are accepted --------------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    const char* content;  // format of the bytes written
+    bool loads;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << "\" holding " << c.content << (c.loads ? ": loads" : ": refused");
+}
+
+class NameTest : public ImportTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameTest, KindIsTheLastExtensionInAnyCase) {
+    const NameCase c = GetParam();
+    const QImage picture = Solid(32, 32, qRgb(10, 20, 250));
+    const QByteArray content = QByteArray(c.content) == "gif"   ? GifBytes(picture)
+                               : QByteArray(c.content) == "ico" ? Icon16()
+                                                                : Encoded(picture, c.content);
+    const QString name = QString::fromUtf8(c.name);
+    Write(name, content);
+    QString error;
+    EXPECT_EQ(Load(name, &error), c.loads) << error.toStdString();
+    if (c.loads) {
+        EXPECT_NE(Pixel(1, 1), kMarker);
+    } else {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Pixel(1, 1), kMarker);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTest,
+    ::testing::Values(NameCase{.name = "Photo.JPG", .content = "jpg", .loads = true},
+                      NameCase{.name = "photo.jpg", .content = "jpg", .loads = true},
+                      NameCase{.name = "anim.gif", .content = "gif", .loads = true},
+                      NameCase{.name = "Icon.ICO", .content = "ico", .loads = true},
+                      NameCase{.name = "archive.tar.bmp", .content = "bmp", .loads = true},
+                      NameCase{.name = "bmp", .content = "bmp", .loads = true},
+                      NameCase{.name = "photo.jpeg", .content = "jpg", .loads = false},
+                      NameCase{.name = "photo.png", .content = "png", .loads = false},
+                      NameCase{.name = "readme", .content = "bmp", .loads = false},
+                      NameCase{.name = "readme.txt", .content = "bmp", .loads = false},
+                      NameCase{.name = "photo.jpg.png", .content = "jpg", .loads = false}),
+    [](const auto& row) {
+        std::string s = row.param.name;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
+
+// ---- Files that cannot be read change nothing -----------------------------------------------
+
+struct BadFile {
+    const char* name;
+    std::function<QByteArray()> bytes;  // nullptr: no file at all
+};
+
+QByteArray Cut(const QByteArray& bytes, qsizetype keep) {
+    return bytes.left(keep);
+}
+QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& with) {
+    return bytes.replace(at, with.size(), with);
+}
+
+QByteArray Jpg() {
+    return Encoded(PhotoLike(64, 48), "jpg");
+}
+QByteArray Gif() {
+    return GifBytes(PhotoLike(40, 30));
+}
+QByteArray Bmp() {
+    return Encoded(PhotoLike(40, 30), "bmp");
+}
+
+// A JPEG with bytes that are no marker between two of its segments (after the first, APP0).
+QByteArray StrayJpg() {
+    QByteArray bytes = Jpg();
+    const int app0 = 4 + (quint8(bytes[4]) << 8 | quint8(bytes[5]));
+    return bytes.insert(app0, QByteArray("\x00\x12stray\xff\x00\x34", 10));
+}
+
+// A GIF whose image data runs into the trailer, without the empty sub-block that should close
+// it.
+QByteArray WithoutClosingSubBlock(const QByteArray& gif) {
+    EXPECT_TRUE(gif.endsWith(QByteArray("\x00;", 2)));
+    return gif.left(gif.size() - 2) + ';';
+}
+
+const std::vector<BadFile>& BadFiles() {
+    static const std::vector<BadFile> cases = {
+        {"missing.bmp", nullptr},
+        {"empty.jpg", [] { return QByteArray(); }},
+        {"half.jpg", [] { return Cut(Jpg(), Jpg().size() / 2); }},
+        {"no_end.jpg", [] { return Cut(Jpg(), Jpg().size() - 2); }},
+        {"headers_only.jpg", [] { return Cut(Jpg(), 300); }},
+        // A segment length that runs past the end of the file.
+        {"bad_segment.jpg", [] { return Patched(Jpg(), 4, QByteArray("\xff\xf0", 2)); }},
+        {"png_inside.jpg", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
+        {"half.gif", [] { return Cut(Gif(), Gif().size() / 2); }},
+        // The closing sub-block and trailer may be missing, but not the data before them.
+        {"short_data.gif", [] { return Cut(Gif(), Gif().size() - 3); }},
+        {"bad_block.gif", [] { return Patched(Gif(), 13 + 768, QByteArray("X")); }},
+        {"bad_code_size.gif", [] { return Patched(Gif(), 13 + 768 + 10, QByteArray("\x0f")); }},
+        {"half.bmp", [] { return Cut(Bmp(), Bmp().size() / 2); }},
+        {"one_short.bmp", [] { return Cut(Bmp(), Bmp().size() - 1); }},
+        {"bad_offset.bmp", [] { return Patched(Bmp(), 10, QByteArray("\xff\xff\xff\x00", 4)); }},
+        {"png_inside.bmp", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
+        {"half.ico", [] { return Cut(Icon16(), Icon16().size() / 2); }},
+        {"one_short.ico", [] { return Cut(Icon16(), Icon16().size() - 1); }},
+        // The entry's data offset points past the end.
+        {"bad_offset.ico", [] { return Patched(Icon16(), 18, QByteArray("\x00\x00\x01\x00", 4)); }},
+        {"not_an_icon.ico", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "bmp"); }},
+        {"text.gif", [] { return QByteArray("GIF is what this is not"); }},
+    };
+    return cases;
+}
+
+class BadFileTest : public ImportTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BadFileTest, FailsAndLeavesCanvasAndViewAsTheyWere) {
+    const BadFile& c = BadFiles()[GetParam()];
+    const QString name = QString::fromUtf8(c.name);
+    if (c.bytes) Write(name, c.bytes());
+    ed.picTarget.PSet(5, 5, RGB(1, 2, 3));  // something drawn since the last Cls
+    editor::RedrawEdit(ed);
+    const QImage canvas = ed.picTarget.Image(), view = ed.picEdit.Image();
+
+    QString error;
+    EXPECT_FALSE(files::DecodeImageFile(dir.path(), name).has_value());
+    EXPECT_FALSE(Load(name, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ed.picTarget.Image(), canvas);
+    EXPECT_EQ(ed.picEdit.Image(), view);
+    EXPECT_EQ(ed.picTarget.BackColor(), kMarker);
+    EXPECT_FALSE(ed.picTarget.HasPicture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::Range<std::size_t>(0, BadFiles().size()),
+                         [](const auto& row) {
+                             std::string s = BadFiles()[row.param].name;
+                             for (char& ch : s)
+                                 if (ch == '.') ch = '_';
+                             return s;
+                         });
+
+// The good files the bad ones are cut from load, so the failures above are the damage's doing.
+TEST_F(ImportTest, UndamagedFixturesLoad) {
+    EXPECT_TRUE(Load(Write(QStringLiteral("good.jpg"), Jpg())));
+    EXPECT_TRUE(Load(Write(QStringLiteral("good.gif"), Gif())));
+    EXPECT_TRUE(Load(Write(QStringLiteral("good.bmp"), Bmp())));
+    EXPECT_TRUE(Load(Write(QStringLiteral("good.ico"), Icon16())));
+}
+
+TEST_F(ImportTest, EmptyFileNameIsNoDocument) {
+    EXPECT_FALSE(files::DecodeImageFile(dir.path(), QString()).has_value());
+    EXPECT_EQ(Pixel(0, 0), kMarker);
+}
+
+// ---- Special files ---------------------------------------------------------------------------
+
+// Only regular files are read: a FIFO would hold the load until something writes into it, a
+// device such as /dev/zero never ends, and a file over the size cap is not read whatever it
+// starts with.
+TEST_F(ImportTest, OnlyRegularFilesWithinTheCapAreRead) {
+    const QByteArray bmp = Encoded(Solid(8, 8, 0xff3040c0u), "bmp");
+    struct Row {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        bool loads;
+    };
+    const Row rows[] = {
+        {.name = "fifo.bmp",
+         .make = [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         .loads = false},
+        {.name = "fifo.ico",
+         .make = [](const QString& p) { return ::mkfifo(QFile::encodeName(p), 0600) == 0; },
+         .loads = false},
+        {.name = "folder.bmp",
+         .make = [](const QString& p) { return QDir().mkdir(p); },
+         .loads = false},
+        {.name = "socket.gif",
+         .make =
+             [](const QString& p) {
+                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un address{};
+                 address.sun_family = AF_UNIX;
+                 const QByteArray name = QFile::encodeName(p);
+                 if (fd < 0 || name.size() >= qsizetype(sizeof address.sun_path)) return false;
+                 std::copy(name.begin(), name.end(), address.sun_path);
+                 const bool bound =
+                     ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                 ::close(fd);  // the socket file stays
+                 return bound;
+             },
+         .loads = false},
+        {.name = "zero.bmp",
+         .make = [](const QString& p) { return QFile::link("/dev/zero", p); },
+         .loads = false},
+        {.name = "null.ico",
+         .make = [](const QString& p) { return QFile::link("/dev/null", p); },
+         .loads = false},
+        {.name = "urandom.jpg",
+         .make = [](const QString& p) { return QFile::link("/dev/urandom", p); },
+         .loads = false},
+        // A picture followed by enough nothing to pass the cap (sparse, so it costs no disk).
+        {.name = "huge.jpg",
+         .make =
+             [](const QString& p) {
+                 QFile f(p);
+                 return f.open(QIODevice::WriteOnly) && f.write(Jpg()) > 0 &&
+                        f.resize(picture::kMaxPictureFileSize + 1);
+             },
+         .loads = false},
+        {.name = "cap.bmp",
+         .make =
+             [&](const QString& p) {
+                 QFile f(p);
+                 return f.open(QIODevice::WriteOnly) && f.write(bmp) > 0 &&
+                        f.resize(picture::kMaxPictureFileSize);
+             },
+         .loads = true},
+        {.name = "link.bmp",
+         .make =
+             [&](const QString& p) {
+                 Write(QStringLiteral("target.bmp"), bmp);
+                 return QFile::link(dir.filePath(QStringLiteral("target.bmp")), p);
+             },
+         .loads = true},
+    };
+    for (const Row& row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        ASSERT_TRUE(row.make(dir.filePath(name))) << row.name;
+        ed.picTarget.Cls();
+        QString error;
+        EXPECT_EQ(Load(name, &error), row.loads) << row.name;
+        EXPECT_EQ(error.isEmpty(), row.loads) << row.name << ": " << error.toStdString();
+        EXPECT_EQ(Pixel(4, 4), row.loads ? RGB(0x30, 0x40, 0xc0) : kMarker) << row.name;
+    }
+}
+
+// ---- Pixel budget ----------------------------------------------------------------------------
+
+// The side of the largest square of at most `pixels` pixels.
+int LargestSquareSide(qint64 pixels) {
+    int side = int(std::sqrt(double(pixels)));
+    while (qint64(side + 1) * (side + 1) <= pixels) ++side;
+    while (qint64(side) * side > pixels) --side;
+    return side;
+}
+
+// A picture may declare at most the budget's pixels, whatever the file holds. The JPEG rows
+// patch the frame size of a small file: the decoder would size its buffers by it (for a
+// progressive one, gigabytes), while a baseline one of 12000x12000 is decoded scaled down.
+struct BudgetRow {
+    const char* name;
+    const char* file;
+    std::function<QByteArray()> bytes;
+    qint64 budget;
+    bool loads;
+};
+
+const std::vector<BudgetRow>& BudgetRows() {
+    const auto small = [] { return JpegBytes(Solid(16, 16, 0xff20a040u), false); };
+    const auto smallProgressive = [] { return JpegBytes(Solid(16, 16, 0xff20a040u), true); };
+    const auto wideFrame = [] {
+        QByteArray gif = GifBytes(Solid(100, 100, 0xff20a040u));
+        picture_test::Put16(gif, 6, 10);  // a 10x10 screen, which the image overflows
+        picture_test::Put16(gif, 8, 10);
+        return gif;
+    };
+    const qint64 budget = picture::kPixelBudget;
+    // The largest square within the pixel budget, and the side one more.
+    const int side = LargestSquareSide(budget);
+    static const std::vector<BudgetRow> rows = {
+        {.name = "jpg_8000x8000",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 8000, 8000); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_largest_square_within",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), side, side); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_next_square_over",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), side + 1, side + 1); },
+         .budget = budget,
+         .loads = false},
+        {.name = "jpg_wide_within",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 65000, int(budget / 65000)); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_wide_over",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(small(), 65000, int(budget / 65000) + 1); },
+         .budget = budget,
+         .loads = false},
+        {.name = "progressive_30000x30000",
+         .file = "a.jpg",
+         .bytes = [=] { return WithFrameSize(smallProgressive(), 30000, 30000); },
+         .budget = budget,
+         .loads = false},
+        {.name = "progressive_photo",
+         .file = "a.jpg",
+         .bytes = [] { return JpegBytes(PhotoLike(600, 400), true); },
+         .budget = budget,
+         .loads = true},
+        {.name = "jpg_at",
+         .file = "a.jpg",
+         .bytes = [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); },
+         .budget = 10000,
+         .loads = true},
+        {.name = "jpg_over",
+         .file = "a.jpg",
+         .bytes = [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); },
+         .budget = 9999,
+         .loads = false},
+        {.name = "gif_at",
+         .file = "a.gif",
+         .bytes = [] { return GifBytes(Solid(100, 100, 0xff20a040u)); },
+         .budget = 10000,
+         .loads = true},
+        {.name = "gif_over",
+         .file = "a.gif",
+         .bytes = [] { return GifBytes(Solid(100, 100, 0xff20a040u)); },
+         .budget = 9999,
+         .loads = false},
+        {.name = "gif_image_beyond_screen_over",
+         .file = "a.gif",
+         .bytes = wideFrame,
+         .budget = 9999,
+         .loads = false},
+        {.name = "bmp_at",
+         .file = "a.bmp",
+         .bytes = [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); },
+         .budget = 10000,
+         .loads = true},
+        {.name = "bmp_over",
+         .file = "a.bmp",
+         .bytes = [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); },
+         .budget = 9999,
+         .loads = false},
+        {.name = "bmp_top_down_over",
+         .file = "a.bmp",
+         .bytes = [] { return BmpFile(Solid(100, 100, 0xff20a040u), 24, 40, true); },
+         .budget = 9999,
+         .loads = false},
+    };
+    return rows;
+}
+
+class BudgetTest : public ImportTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BudgetTest, PictureOverTheBudgetIsRefusedBeforeDecoding) {
+    const BudgetRow& row = BudgetRows()[GetParam()];
+    const QString name = Write(QString::fromLatin1(row.file), row.bytes());
+    QString error;
+    const std::optional<picture::ImportedPicture> picture =
+        files::DecodeImageFile(dir.path(), name, &error, row.budget);
+    ASSERT_EQ(picture.has_value(), row.loads) << error.toStdString();
+    if (!picture) {
+        EXPECT_FALSE(error.isEmpty());
+        return;
+    }
+    EXPECT_LE(qint64(picture->size.width()) * picture->size.height(), row.budget);
+    files::PlaceImage(ed, *picture);
+    EXPECT_NE(Pixel(16, 16), kMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BudgetTest, ::testing::Range<std::size_t>(0, BudgetRows().size()),
+                         [](const auto& row) { return std::string(BudgetRows()[row.param].name); });
+
+// ---- Colours and layouts of bitmaps --------------------------------------------------------
+
+// A palette picture shrunk to the canvas lands exactly as the same picture stored with 24 bits
+// a pixel: a fine pattern of its colours on the left (blended by the shrinking), one colour on
+// the right, which keeps that colour exactly. 60x45 shrinks by 32/60, so source and canvas
+// pixels do not line up.
+struct PaletteRow {
+    const char* name;
+    int bits;  // 1, 4 or 8 for a bitmap; 0 for a GIF
+    std::vector<QRgb> palette;
+};
+
+void PrintTo(const PaletteRow& r, std::ostream* os) {
+    *os << (r.bits ? std::to_string(r.bits) + "-bit bitmap" : std::string("GIF")) << ", "
+        << r.palette.size() << " colours";
+}
+
+class PaletteTest : public ImportTest, public ::testing::WithParamInterface<PaletteRow> {};
+
+TEST_P(PaletteTest, ShrunkPalettePictureKeepsItsColours) {
+    const PaletteRow& row = GetParam();
+    const int n = int(row.palette.size());
+    const QRgb solid = row.palette.back();
+    QImage picture(60, 45, QImage::Format_RGB32);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, x >= 30 ? solid : row.palette[std::size_t((x * 7 + y * 3) % n)]);
+    const QString name = row.bits == 0 ? Write(QStringLiteral("p.gif"), GifBytes(picture))
+                                       : Write(QStringLiteral("p.bmp"),
+                                               BmpFile(picture, row.bits, 40, false, row.palette));
+    ASSERT_TRUE(Load(Write(QStringLiteral("twin.bmp"), BmpFile(picture, 24, 40, false))));
+    const QImage twin = ed.picTarget.Image();
+    ed.picTarget.Cls();
+    ASSERT_TRUE(Load(name));
+    EXPECT_EQ(Pixel(24, 16), editor::FromQRgb(solid));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(ed.picTarget.Image().pixel(x, y), twin.pixel(x, y));
+}
+
+std::vector<QRgb> Palette(int n) {
+    std::vector<QRgb> palette;
+    for (int i = 0; i < n; ++i) palette.push_back(Colour256(i * 256 / n));
+    palette[std::size_t(n - 1)] = 0xff760803u;
+    return palette;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PaletteTest,
+    ::testing::Values(
+        PaletteRow{.name = "bmp1_blue_green", .bits = 1, .palette = {0xff0000ffu, 0xff00ff00u}},
+        PaletteRow{.name = "bmp4", .bits = 4, .palette = Palette(16)},
+        PaletteRow{.name = "bmp8", .bits = 8, .palette = Palette(256)},
+        PaletteRow{.name = "gif", .bits = 0, .palette = Palette(256)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Bitmaps of every depth and header, stored bottom-up or top-down (negative height), land
+// the right way up and the right way round.
+class BmpLayoutTest : public ImportTest,
+                      public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+
+TEST_P(BmpLayoutTest, LoadsTheRightWayUp) {
+    const auto [bits, header, topDown] = GetParam();
+    const QRgb a = qRgb(200, 30, 40), b = qRgb(20, 60, 220);
+    auto colour = [&](int x, int y) { return y < 8 && x < 24 ? a : b; };
+    QImage picture(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, colour(x, y));
+    QString error;
+    ASSERT_TRUE(Load(
+        Write(QStringLiteral("p.bmp"), BmpFile(picture, bits, header, topDown, {a, b})), &error))
+        << error.toStdString();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour(x, y))) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BmpLayoutTest,
+                         ::testing::Combine(::testing::Values(1, 4, 8, 24, 32),
+                                            ::testing::Values(40, 108, 124), ::testing::Bool()),
+                         [](const auto& row) {
+                             // Appended piece by piece, as the names of the thin pictures below.
+                             std::string name = "bits";
+                             name += std::to_string(std::get<0>(row.param));
+                             name += "_header";
+                             name += std::to_string(std::get<1>(row.param));
+                             name += std::get<2>(row.param) ? "_top_down" : "_bottom_up";
+                             return name;
+                         });
+
+// ---- Files that decoders read although they are not quite by the book -----------------------
+
+// Stray bytes between a JPEG's segments and a GIF image without its closing empty sub-block
+// (with or without the trailer): the picture is all there, and it shows as the tidy file does.
+TEST_F(ImportTest, UntidyButWholeFilesShowWhatTheyDecodeTo) {
+    const QByteArray gif = GifBytes(Blocks(64, 48));
+    const QByteArray unclosed = WithoutClosingSubBlock(gif);
+    struct Row {
+        const char* name;
+        QByteArray tidy, untidy;
+    };
+    const Row rows[] = {
+        {"a.jpg", Jpg(), StrayJpg()},
+        {"a.gif", gif, unclosed},
+        {"b.gif", gif, unclosed.left(unclosed.size() - 1)},
+    };
+    for (const Row& row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        ed.picTarget.Cls();
+        ASSERT_TRUE(Load(Write(name, row.tidy))) << row.name;
+        const QImage tidy = ed.picTarget.Image();
+        ed.picTarget.Cls();
+        QString error;
+        ASSERT_TRUE(Load(Write(name, row.untidy), &error)) << row.name << error.toStdString();
+        EXPECT_EQ(ed.picTarget.Image(), tidy) << row.name;
+        EXPECT_NE(Pixel(16, 16), kMarker) << row.name;
+    }
+}
+
+// A GIF without its closing sub-block whose data is cut short at a sub-block's end is still
+// cut short.
+TEST_F(ImportTest, UnclosedGifMissingDataIsRefused) {
+    const QByteArray gif = WithoutClosingSubBlock(GifBytes(Noise256(64, 64)));
+    // The header, the palette and the image descriptor, then the data's first sub-block only.
+    const qsizetype data = 13 + 768 + 10 + 1;
+    const QByteArray first = gif.left(data + 1 + quint8(gif[data]));
+    EXPECT_FALSE(Load(Write(QStringLiteral("a.gif"), first)));
+    EXPECT_FALSE(Load(Write(QStringLiteral("b.gif"), first + ';')));
+    EXPECT_EQ(Pixel(16, 16), kMarker);
+}
+
+// ---- Thin pictures ------------------------------------------------------------------------
+
+// A picture fitted thinner than a pixel fills the one row or column in which its middle falls
+// (the canvas's middle, 16), with its own colours along its length: the first half of it red,
+// the second blue.
+struct ThinRow {
+    int width, height;
+};
+
+void PrintTo(const ThinRow& r, std::ostream* os) {
+    *os << r.width << "x" << r.height;
+}
+
+class ThinTest : public ImportTest, public ::testing::WithParamInterface<ThinRow> {};
+
+TEST_P(ThinTest, ThinPictureDrawsOneRowOrColumn) {
+    const ThinRow row = GetParam();
+    const bool tall = row.height > row.width;
+    const QRgb red = qRgb(220, 0, 0), blue = qRgb(0, 0, 220);
+    QImage picture(row.width, row.height, QImage::Format_RGB32);
+    for (int y = 0; y < row.height; ++y)
+        for (int x = 0; x < row.width; ++x)
+            picture.setPixel(x, y, (tall ? y < row.height / 2 : x < row.width / 2) ? red : blue);
+    ASSERT_TRUE(Load(Write(QStringLiteral("thin.bmp"), Encoded(picture, "bmp"))));
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int along = tall ? y : x, across = tall ? x : y;
+            const qint64 want = across != 16 ? kMarker
+                                : along < 16 ? editor::FromQRgb(red)
+                                             : editor::FromQRgb(blue);
+            ASSERT_EQ(Pixel(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+// A test name for a picture size, "w33x32". Appended piece by piece: GCC 12 at -O3 takes
+// "w" + std::string for an overlapping copy and warns (-Wrestrict), wrongly.
+std::string SizeName(long long width, long long height) {
+    std::string name = "w";
+    name += std::to_string(width);
+    name += 'x';
+    name += std::to_string(height);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
+                         ::testing::Values(ThinRow{1, 5000}, ThinRow{5000, 1}, ThinRow{64, 1},
+                                           ThinRow{1, 64}, ThinRow{1000, 10}, ThinRow{10, 1000},
+                                           ThinRow{4, 200}, ThinRow{2, 66}),
+                         [](const auto& row) {
+                             return SizeName(row.param.width, row.param.height);
+                         });
+
+// ---- One resampling step -------------------------------------------------------------------
+
+// Colour noise: every pixel differs from its neighbours, so that any blur or shift shows.
+QImage Noise(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 99991;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = 0xff000000u | seed >> 8;
+        }
+    }
+    return image;
+}
+
+// One canvas pixel of the exact fit of a picture, computed on its own in doubles.
+struct ExactPixel {
+    bool covered = false;  // its centre lies in the picture (on the first edge: outside)
+    bool whole = false;    // the picture covers all of it
+    double rgb[3] = {};    // the picture's average over the part of the pixel it covers
+};
+using ExactCanvas = std::array<std::array<ExactPixel, 32>, 32>;  // [y][x]
+
+// The picture of w x h lies on [left, left + w k) x [top, top + h k) of the canvas,
+// k = 32 / max(w, h), centred across its short side.
+ExactCanvas ExactFit(const QImage& image) {
+    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+    const int w = picture.width(), h = picture.height();
+    const double k = 32.0 / std::max(w, h);
+    const double left = w >= h ? 0 : (h - w) / 2.0 * k, top = w >= h ? (w - h) / 2.0 * k : 0;
+    const double right = left + w * k, bottom = top + h * k;
+    constexpr double kEps = 1e-9;
+    ExactCanvas canvas;
+    for (int cy = 0; cy < 32; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            ExactPixel& out = canvas[std::size_t(cy)][std::size_t(cx)];
+            out.covered = cx + 0.5 > left + kEps && cx + 0.5 <= right + kEps &&
+                          cy + 0.5 > top + kEps && cy + 0.5 <= bottom + kEps;
+            out.whole = cx >= left - kEps && cx + 1 <= right + kEps && cy >= top - kEps &&
+                        cy + 1 <= bottom + kEps;
+            if (!out.covered) continue;
+            const double x0 = std::max(0.0, (cx - left) / k),
+                         x1 = std::min(1.0 * w, (cx + 1 - left) / k);
+            const double y0 = std::max(0.0, (cy - top) / k),
+                         y1 = std::min(1.0 * h, (cy + 1 - top) / k);
+            double sum[3] = {}, area = 0;
+            for (int sy = int(std::floor(y0)); sy < std::min(h, int(std::ceil(y1))); ++sy) {
+                const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
+                const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
+                for (int sx = int(std::floor(x0)); sx < std::min(w, int(std::ceil(x1))); ++sx) {
+                    const double weight = wy * (std::min(x1, sx + 1.0) - std::max(x0, double(sx)));
+                    sum[0] += qRed(row[sx]) * weight;
+                    sum[1] += qGreen(row[sx]) * weight;
+                    sum[2] += qBlue(row[sx]) * weight;
+                    area += weight;
+                }
+            }
+            for (int c = 0; c < 3; ++c) out.rgb[c] = sum[c] / area;
+        }
+    }
+    return canvas;
+}
+
+// How far each channel of a canvas pixel (0x00BBGGRR) is from the exact average, in levels.
+std::array<double, 3> LevelsOff(qint64 got, const ExactPixel& exact) {
+    const int channels[3] = {int(got & 0xff), int(got >> 8 & 0xff), int(got >> 16 & 0xff)};
+    std::array<double, 3> off;
+    for (std::size_t c = 0; c < 3; ++c) off[c] = std::abs(channels[c] - exact.rgb[c]);
+    return off;
+}
+
+class FitAccuracyTest : public ImportTest, public ::testing::WithParamInterface<QSize> {};
+
+// Each canvas pixel that the fitted picture covers fully is the exact area average of the
+// picture over that pixel (ExactFit).
+TEST_P(FitAccuracyTest, EveryFullyCoveredPixelIsTheExactAreaAverage) {
+    const QSize size = GetParam();
+    const int w = size.width(), h = size.height();
+    const QImage picture = Noise(w, h);
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("noise.bmp"), Encoded(picture, "bmp")), &error))
+        << error.toStdString();
+    const ExactCanvas exact = ExactFit(picture);
+    const double k = 32.0 / std::max(w, h);
+    constexpr double kEps = 1e-9;
+    int checked = 0, worst = 0;
+    for (int cy = 0; cy < 32; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            const ExactPixel& pixel = exact[std::size_t(cy)][std::size_t(cx)];
+            if (!pixel.whole) continue;
+            const std::array<double, 3> off = LevelsOff(Pixel(cx, cy), pixel);
+            for (int c = 0; c < 3; ++c) {
+                const int levels = int(std::ceil(off[std::size_t(c)] - kEps));
+                worst = std::max(worst, levels);
+                ASSERT_LE(levels, 1) << cx << "," << cy << " channel " << c;
+            }
+            ++checked;
+        }
+    }
+    // Only the edge rows or columns that the picture covers in part are left out.
+    EXPECT_GE(checked, 30 * std::min(32, int(std::floor(std::min(w, h) * k))));
+    EXPECT_LE(worst, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FitAccuracyTest,
+                         ::testing::Values(QSize(33, 32), QSize(32, 33), QSize(64, 62),
+                                           QSize(600, 400), QSize(6000, 4000), QSize(32, 32),
+                                           QSize(64, 64), QSize(16, 16), QSize(128, 64),
+                                           QSize(96, 96), QSize(8, 16)),
+                         [](const auto& row) {
+                             return SizeName(row.param.width(), row.param.height());
+                         });
+
+// ---- JPEGs to the level ----------------------------------------------------------------------
+
+// Gradients under discs with sharp edges in saturated colours, the same for a size every time:
+// the edges are where a decode at reduced scale, or a second resampling, shows.
+QImage DiscsOverGradient(QSize size) {
+    const int w = size.width(), h = size.height();
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgb(x * 255 / w, y * 255 / h, 255 - (x + y) * 255 / (w + h));
+    }
+    quint32 seed = quint32(w * 31 + h);
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 12; ++i) {
+        const QRgb colour = qRgb(next() < 0.5 ? 0 : 255, next() < 0.5 ? 0 : 255, int(next() * 255));
+        const double cx = next() * w, cy = next() * h, r = (0.03 + 0.15 * next()) * std::min(w, h);
+        for (int y = std::max(0, int(cy - r)); y < std::min(h, int(cy + r) + 1); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = std::max(0, int(cx - r)); x < std::min(w, int(cx + r) + 1); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) row[x] = colour;
+            }
+        }
+    }
+    return image;
+}
+
+struct JpegRow {
+    QSize size;
+    picture_test::Chroma chroma;
+    bool progressive;
+};
+
+std::string JpegRowName(const JpegRow& row) {
+    return SizeName(row.size.width(), row.size.height()) +
+           (row.chroma == picture_test::Chroma::Whole ? "_444" : "_420") +
+           (row.progressive ? "_progressive" : "_baseline");
+}
+
+void PrintTo(const JpegRow& row, std::ostream* out) {
+    *out << JpegRowName(row);
+}
+
+std::vector<JpegRow> JpegRows() {
+    std::vector<JpegRow> rows;
+    for (const QSize size : {QSize(300, 600), QSize(1001, 999), QSize(2000, 1500),
+                             QSize(3000, 2000), QSize(4001, 2999), QSize(6000, 4000)}) {
+        for (const picture_test::Chroma chroma :
+             {picture_test::Chroma::Whole, picture_test::Chroma::Subsampled}) {
+            for (const bool progressive : {false, true})
+                rows.push_back({size, chroma, progressive});
+        }
+    }
+    return rows;
+}
+
+class JpegExactTest : public ImportTest, public ::testing::WithParamInterface<JpegRow> {};
+
+// Every canvas pixel the picture covers is within 2 levels per channel of the exact average
+// (ExactFit) of the JPEG's full decode, over the part of the pixel the picture covers; the
+// pixels it does not cover keep what the canvas had.
+TEST_P(JpegExactTest, EveryCoveredPixelIsWithinTwoLevelsOfTheFullDecode) {
+    const JpegRow& row = GetParam();
+    const QByteArray jpeg =
+        picture_test::JpegFile(DiscsOverGradient(row.size), row.chroma, row.progressive);
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QImage full = reader.read();
+    ASSERT_EQ(full.size(), row.size) << reader.errorString().toStdString();
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("picture.jpg"), jpeg), &error)) << error.toStdString();
+    const ExactCanvas exact = ExactFit(full);
+    double worst = 0;
+    for (int cy = 0; cy < 32; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            const ExactPixel& pixel = exact[std::size_t(cy)][std::size_t(cx)];
+            if (!pixel.covered) {
+                ASSERT_EQ(Pixel(cx, cy), kMarker) << cx << "," << cy;
+                continue;
+            }
+            const std::array<double, 3> off = LevelsOff(Pixel(cx, cy), pixel);
+            for (std::size_t c = 0; c < 3; ++c) {
+                worst = std::max(worst, off[c]);
+                EXPECT_LE(off[c], 2.0) << cx << "," << cy << " channel " << c;
+            }
+        }
+    }
+    RecordProperty("worst_levels_off", std::to_string(worst));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, JpegExactTest, ::testing::ValuesIn(JpegRows()),
+                         [](const auto& row) { return JpegRowName(row.param); });
+
+// ---- Upright pictures ----------------------------------------------------------------------
+
+// The JPEG with an EXIF orientation: an APP1 segment right after SOI holding a little-endian
+// TIFF header and one directory entry, Orientation (0x0112), a SHORT.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14);
+    exif += QByteArray("\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00", 10);
+    exif += char(orientation);
+    exif += QByteArray("\0\0\0\0\0\0", 7);  // the value's padding, then no next directory
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+// The stored picture's quadrants a b / c d, and where each orientation shows them upright
+// (top-left, top-right, bottom-left, bottom-right), as every viewer shows them: 2 mirrors, 3
+// turns half round, 4 flips, 5 transposes, 6 turns a quarter clockwise, 7 transposes across the
+// other diagonal, 8 turns a quarter anticlockwise.
+struct OrientationRow {
+    int orientation;
+    const char* upright;
+};
+
+void PrintTo(const OrientationRow& r, std::ostream* os) {
+    *os << "orientation " << r.orientation << ", upright " << r.upright;
+}
+
+const OrientationRow kOrientations[] = {{1, "abcd"}, {2, "badc"}, {3, "dcba"}, {4, "cdab"},
+                                        {5, "acbd"}, {6, "cadb"}, {7, "dbca"}, {8, "bdac"}};
+
+QRgb QuadrantColour(char quadrant) {
+    switch (quadrant) {
+        case 'a':
+            return qRgb(220, 30, 30);
+        case 'b':
+            return qRgb(30, 200, 40);
+        case 'c':
+            return qRgb(30, 40, 220);
+        default:
+            return qRgb(230, 220, 30);
+    }
+}
+
+class OrientationTest : public ImportTest,
+                        public ::testing::WithParamInterface<std::tuple<OrientationRow, int>> {};
+
+// Stored landscape, 2:1; a quarter turn makes it portrait. The larger one is decoded scaled
+// down.
+TEST_P(OrientationTest, JpegComesInUpright) {
+    const auto [row, width] = GetParam();
+    const int height = width / 2;
+    QImage stored(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            stored.setPixel(x, y,
+                            QuadrantColour("abcd"[(y < height / 2 ? 0 : 2) + (x >= width / 2)]));
+    const QString name = Write(QStringLiteral("photo.jpg"),
+                               WithOrientation(Encoded(stored, "jpg", 95), row.orientation));
+    QString error;
+    const std::optional<picture::ImportedPicture> picture =
+        files::DecodeImageFile(dir.path(), name, &error);
+    ASSERT_TRUE(picture.has_value()) << error.toStdString();
+    const bool turned = row.orientation >= 5;
+    EXPECT_EQ(picture->size, turned ? QSize(height, width) : QSize(width, height));
+    files::PlaceImage(ed, *picture);
+
+    // Quadrant centres on the canvas, and a point of the band beside the picture.
+    const std::array<QPoint, 4> at =
+        turned
+            ? std::array<QPoint, 4>{QPoint(12, 8), QPoint(20, 8), QPoint(12, 24), QPoint(20, 24)}
+            : std::array<QPoint, 4>{QPoint(8, 12), QPoint(24, 12), QPoint(8, 20), QPoint(24, 20)};
+    for (int i = 0; i < 4; ++i) {
+        const QRgb want = QuadrantColour(row.upright[i]);
+        const qint64 got = Pixel(at[std::size_t(i)].x(), at[std::size_t(i)].y());
+        EXPECT_NEAR(int(got & 0xff), qRed(want), 24) << "corner " << i;
+        EXPECT_NEAR(int(got >> 8 & 0xff), qGreen(want), 24) << "corner " << i;
+        EXPECT_NEAR(int(got >> 16 & 0xff), qBlue(want), 24) << "corner " << i;
+    }
+    EXPECT_EQ(turned ? Pixel(2, 16) : Pixel(16, 2), kMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, OrientationTest,
+                         ::testing::Combine(::testing::ValuesIn(kOrientations),
+                                            ::testing::Values(64, 512)),
+                         [](const auto& row) {
+                             return "orientation" +
+                                    std::to_string(std::get<0>(row.param).orientation) + "_w" +
+                                    std::to_string(std::get<1>(row.param));
+                         });
+
+// ---- Colour profiles -----------------------------------------------------------------------
+
+// The JPEG with an ICC profile in an APP2 segment after its first (JFIF) segment, as cameras
+// and phones write it.
+QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc) {
+    QByteArray body = QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc;
+    QByteArray segment("\xff\xe2", 2);
+    segment += char((body.size() + 2) >> 8);
+    segment += char((body.size() + 2) & 0xff);
+    const int app0 = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
+    return jpeg.left(app0) + segment + body + jpeg.mid(app0);
+}
+
+struct ProfileRow {
+    const char* name;
+    QColorSpace::NamedColorSpace space;
+};
+
+void PrintTo(const ProfileRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class ProfileTest : public ImportTest, public ::testing::WithParamInterface<ProfileRow> {};
+
+// A picture's colours are read in its own colour space and land in sRGB: the same stored values
+// mean a more saturated colour in Display P3 or Adobe RGB than in sRGB.
+TEST_P(ProfileTest, ColoursAreConvertedToSrgb) {
+    const ProfileRow& row = GetParam();
+    const QRgb stored = qRgb(40, 170, 70);
+    const QColorSpace space(row.space);
+    const QByteArray jpeg =
+        WithProfile(Encoded(Solid(32, 32, stored), "jpg", 100), space.iccProfile());
+    const QRgb want = space.transformationToColorSpace(QColorSpace::SRgb).map(stored);
+    if (row.space != QColorSpace::SRgb) {
+        ASSERT_GT(std::abs(qRed(want) - qRed(stored)) + std::abs(qGreen(want) - qGreen(stored)) +
+                      std::abs(qBlue(want) - qBlue(stored)),
+                  12)
+            << "the profile must make a visible difference";
+    }
+    QString error;
+    ASSERT_TRUE(Load(Write(QStringLiteral("photo.jpg"), jpeg), &error)) << error.toStdString();
+    for (const QPoint p : {QPoint(0, 0), QPoint(16, 16), QPoint(31, 31)}) {
+        const qint64 got = Pixel(p.x(), p.y());
+        EXPECT_NEAR(int(got & 0xff), qRed(want), 3) << row.name;
+        EXPECT_NEAR(int(got >> 8 & 0xff), qGreen(want), 3) << row.name;
+        EXPECT_NEAR(int(got >> 16 & 0xff), qBlue(want), 3) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, ProfileTest,
+                         ::testing::Values(ProfileRow{"display_p3", QColorSpace::DisplayP3},
+                                           ProfileRow{"adobe_rgb", QColorSpace::AdobeRgb},
+                                           ProfileRow{"srgb", QColorSpace::SRgb}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- RLE bitmaps ---------------------------------------------------------------------------
+
+// A 32x32 8- or 4-bit bitmap whose pixels are the RLE stream given, bottom row first; palette
+// colour 0 is a green, colour 1 a red.
+QByteArray RleBitmap(int compression, const QByteArray& stream) {
+    const int bits = compression == 1 ? 8 : 4, colours = 1 << bits;
+    const int pixels = 14 + 40 + 4 * colours;
+    QByteArray b(pixels, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    picture_test::Put32(b, 10, quint32(pixels));
+    picture_test::Put32(b, 14, 40);
+    picture_test::Put32(b, 18, 32);
+    picture_test::Put32(b, 22, 32);
+    picture_test::Put16(b, 26, 1);
+    picture_test::Put16(b, 28, quint32(bits));
+    picture_test::Put32(b, 30, quint32(compression));
+    picture_test::Put32(b, 34, quint32(stream.size()));
+    for (int i = 0; i < colours; ++i)
+        picture_test::Put32(b, 54 + 4 * i, i == 0 ? 0x20b040u : i == 1 ? 0xd02010u : 0x808080u);
+    b += stream;
+    picture_test::Put32(b, 2, quint32(b.size()));
+    return b;
+}
+
+struct RleRow {
+    const char* name;
+    int compression;
+    QByteArray stream;
+    std::vector<QRect> red;  // the pixels the stream sets to colour 1; every other is colour 0
+};
+
+void PrintTo(const RleRow& r, std::ostream* os) {
+    *os << (r.compression == 1 ? "RLE8" : "RLE4") << ", " << r.stream.size() << " bytes, "
+        << r.red.size() << " red rectangles";
+}
+
+class RleTest : public ImportTest, public ::testing::WithParamInterface<RleRow> {};
+
+// Every pixel an RLE stream does not set shows palette colour 0, the same at every load: the
+// decoder must not leave them as whatever its memory held.
+TEST_P(RleTest, PixelsTheStreamSkipsArePaletteColourZero) {
+    const RleRow& row = GetParam();
+    const QString name = Write(QStringLiteral("rle.bmp"), RleBitmap(row.compression, row.stream));
+    for (int load = 0; load < 3; ++load) {
+        ed.picTarget.Cls();
+        QString error;
+        ASSERT_TRUE(Load(name, &error)) << error.toStdString();
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool red = std::any_of(row.red.begin(), row.red.end(),
+                                             [&](const QRect& r) { return r.contains(x, y); });
+                ASSERT_EQ(Pixel(x, y), red ? RGB(0xd0, 0x20, 0x10) : RGB(0x20, 0xb0, 0x40))
+                    << row.name << " " << x << "," << y << " load " << load;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RleTest,
+    ::testing::Values(
+        RleRow{"rle8_ends_at_once", 1, QByteArray("\x00\x01", 2), {}},
+        RleRow{"rle4_ends_at_once", 2, QByteArray("\x00\x01", 2), {}},
+        // Four red pixels on the bottom row, a jump 5 right and 10 up, three more, the end.
+        RleRow{"rle8_jump",
+               1,
+               QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10),
+               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
+        RleRow{"rle4_jump",
+               2,
+               QByteArray("\x04\x11\x00\x02\x05\x0a\x03\x11\x00\x01", 10),
+               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
+        // Two rows closed by end of line, then the end.
+        RleRow{"rle8_two_rows",
+               1,
+               QByteArray("\x20\x01\x00\x00\x02\x01\x00\x01", 8),
+               {QRect(0, 31, 32, 1), QRect(0, 30, 2, 1)}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Memory of a JPEG ----------------------------------------------------------------------
+
+// The JPEG with its frame header set to a size, progressive or baseline, and the sampling of
+// its first (luma) component; the others are sampled 1x1.
+QByteArray WithFrame(QByteArray jpeg, int width, int height, bool progressive, quint8 sampling) {
+    jpeg = WithFrameSize(jpeg, width, height);
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 1] = char(progressive ? 0xC2 : 0xC0);
+            const int components = quint8(jpeg[at + 9]);
+            for (int i = 0; i < components; ++i)
+                jpeg[at + 11 + 3 * i] = char(i == 0 ? sampling : 0x11);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+struct JpegMemoryRow {
+    const char* name;
+    int width, height;
+    bool progressive;
+    quint8 sampling;
+    qint64 coefficientBytes;  // what the decoder keeps beside its output
+};
+
+// A JPEG read in more than one scan keeps every coefficient of the picture (2 bytes each, 64 for
+// each 8x8 block of each component) until its last scan, whatever size it is scaled to. The
+// check reckons them from the frame header; a baseline JPEG keeps none.
+TEST(PictureCheck, JpegCoefficientMemory) {
+    const QByteArray small = JpegBytes(Solid(16, 16, 0xff20a040u), true);
+    const JpegMemoryRow rows[] = {
+        // 1582 x 1582 blocks in each of three components.
+        {"progressive_12649_1x1", 12649, 12649, true, 0x11, qint64(1582) * 1582 * 128 * 3},
+        // Luma in 2x2 units: 1582 x 1582 blocks; chroma 791 x 791 each.
+        {"progressive_12649_2x2", 12649, 12649, true, 0x22,
+         qint64(1582) * 1582 * 128 + 2 * qint64(791) * 791 * 128},
+        // Odd sizes round up to whole blocks: luma 126 x 125 of them, chroma 63 x 125 each.
+        {"progressive_1001x999_2x1", 1001, 999, true, 0x21,
+         qint64(126) * 125 * 128 + 2 * qint64(63) * 125 * 128},
+        {"baseline_12649_1x1", 12649, 12649, false, 0x11, 0},
+    };
+    for (const JpegMemoryRow& row : rows) {
+        QString error;
+        const auto declared = picture::CheckWholePicture(
+            QStringLiteral("jpg"),
+            WithFrame(small, row.width, row.height, row.progressive, row.sampling), &error);
+        ASSERT_TRUE(declared.has_value()) << row.name << ": " << error.toStdString();
+        EXPECT_EQ(declared->decoderBytes, row.coefficientBytes) << row.name;
+    }
+}
+
+// A file of a few hundred bytes that would make the decoder hold more than the memory budget
+// is refused before it is decoded, under the pixel budget though it is: a progressive JPEG
+// whose colour is not subsampled keeps 6 bytes of coefficients a pixel, so a square just over
+// the budget's sixth.
+TEST_F(ImportTest, JpegNeedingMoreThanTheMemoryBudgetIsRefused) {
+    const int side = LargestSquareSide(picture::kMemoryBudget / 6) + 8;
+    const QByteArray jpeg =
+        WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), side, side, true, 0x11);
+    ASSERT_LE(qint64(side) * side, picture::kPixelBudget);
+    ASSERT_LT(jpeg.size(), 1024);
+    QString error;
+    EXPECT_FALSE(files::DecodeImageFile(dir.path(), Write(QStringLiteral("a.jpg"), jpeg), &error)
+                     .has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("MiB"))) << error.toStdString();
+    EXPECT_EQ(Pixel(16, 16), kMarker);
+}
+
+// ---- The kinds table -------------------------------------------------------------------------
+
+// A small picture as a file of each kind holds it; empty for a kind this test does not know, so
+// that a new row of the table fails here until it has a sample.
+QByteArray Sample(const QString& extension) {
+    const QImage picture = Solid(20, 20, qRgb(40, 90, 200));
+    if (extension == u"ico") return Icon16();
+    if (extension == u"bmp") return Encoded(picture, "bmp");
+    if (extension == u"jpg") return Encoded(picture, "jpg");
+    if (extension == u"gif") return GifBytes(picture);
+    return {};
+}
+
+// Every kind of the table loads under its extension in any case, its check passes it whole and
+// refuses it cut, and the bytes of every other kind under its name are refused.
+TEST_F(ImportTest, EveryKindInTheTableLoadsAndIsChecked) {
+    const auto kinds = picture::PictureKinds();
+    ASSERT_FALSE(kinds.empty());
+    // Loads into a fresh canvas (an icon stays its background) and gives what it shows at (1, 1).
+    const auto shown = [&](const QString& name, QString* error = nullptr) -> std::optional<qint64> {
+        editor::IcoEditor fresh;
+        fresh.picTarget.SetBackColor(kMarker);
+        const bool loaded = files::LoadImageFile(fresh, dir.path(), name, error);
+        EXPECT_EQ(loaded, fresh.picTarget.Point(1, 1) != kMarker) << name.toStdString();
+        if (!loaded) return std::nullopt;
+        return fresh.picTarget.Point(1, 1);
+    };
+    for (const picture::PictureKind& kind : kinds) {
+        const QString extension = QString::fromLatin1(kind.extension);
+        const QByteArray sample = Sample(extension);
+        ASSERT_FALSE(sample.isEmpty()) << "no sample of " << kind.extension;
+        EXPECT_EQ(picture::FindPictureKind(QStringLiteral("a.") + extension.toUpper()), &kind);
+        EXPECT_FALSE(kind.MimeTypes().isEmpty()) << kind.extension;
+
+        QString error;
+        EXPECT_TRUE(shown(Write(QStringLiteral("p.") + extension.toUpper(), sample), &error))
+            << kind.extension << ": " << error.toStdString();
+
+        EXPECT_TRUE(picture::CheckWholePicture(extension, sample).has_value()) << kind.extension;
+        EXPECT_FALSE(
+            picture::CheckWholePicture(extension, sample.left(sample.size() / 2)).has_value())
+            << kind.extension;
+
+        for (const picture::PictureKind& other : kinds) {
+            if (&other == &kind) continue;
+            const QString name = Write(QStringLiteral("q.") + extension,
+                                       Sample(QString::fromLatin1(other.extension)));
+            EXPECT_FALSE(shown(name)) << other.extension << " bytes as " << kind.extension;
+        }
+    }
+    EXPECT_EQ(picture::FindPictureKind(QStringLiteral("a.png")), nullptr);
+}
+
+// The desktop entry offers the editor for exactly the MIME types of the kinds it reads.
+TEST(PictureKinds, DesktopEntryNamesTheTablesMimeTypes) {
+    QFile file(QStringLiteral(TSUBU_DESKTOP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << TSUBU_DESKTOP_FILE;
+    QStringList entry;
+    int lines = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith("MimeType=")) continue;
+        ++lines;
+        entry = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(lines, 1);
+    QStringList table;
+    for (const picture::PictureKind& kind : picture::PictureKinds()) table += kind.MimeTypes();
+    entry.sort();
+    table.sort();
+    EXPECT_EQ(entry, table);
+    EXPECT_EQ(table.removeDuplicates(), 0);
+}
+
+// ---- The completeness check on its own -----------------------------------------------------
+
+// Every cut of a picture file is noticed, wherever it falls, up to what a whole picture may
+// lack: a GIF's trailer and the empty sub-block that closes its image data.
+TEST(PictureCheck, EveryCutIsNoticed) {
+    struct Kind {
+        const char* name;
+        const char* kind;
+        QByteArray bytes;
+        qsizetype mayLack;  // bytes at the end that may be cut off
+    };
+    const QByteArray noise = GifBytes(Noise256(100, 100));
+    const QByteArray unclosed = WithoutClosingSubBlock(noise);
+    const Kind kinds[] = {
+        {.name = "jpg", .kind = "jpg", .bytes = Jpg(), .mayLack = 0},
+        {.name = "jpg, stray bytes", .kind = "jpg", .bytes = StrayJpg(), .mayLack = 0},
+        {.name = "gif", .kind = "gif", .bytes = Gif(), .mayLack = 2},
+        {.name = "gif, table restarts", .kind = "gif", .bytes = noise, .mayLack = 2},
+        {.name = "gif, unclosed", .kind = "gif", .bytes = unclosed, .mayLack = 1},
+        {.name = "bmp", .kind = "bmp", .bytes = Bmp(), .mayLack = 0},
+        {.name = "bmp, top-down V5",
+         .kind = "bmp",
+         .bytes = BmpFile(PhotoLike(40, 30), 24, 124, true),
+         .mayLack = 0},
+    };
+    for (const Kind& k : kinds) {
+        const QString kind = QString::fromLatin1(k.kind);
+        ASSERT_TRUE(picture::CheckWholePicture(kind, k.bytes).has_value()) << k.name;
+        for (qsizetype keep = 0; keep < k.bytes.size(); ++keep) {
+            QString error;
+            const bool whole =
+                picture::CheckWholePicture(kind, k.bytes.left(keep), &error).has_value();
+            ASSERT_EQ(whole, keep >= k.bytes.size() - k.mayLack) << k.name << " cut to " << keep;
+            ASSERT_EQ(error.isEmpty(), whole) << k.name << " cut to " << keep;
+        }
+    }
+}
+
+// The GIFs above are what they claim: Qt's decoder reads back the picture they were written
+// from, also when the code table fills up and starts again.
+TEST(PictureCheck, GifWriterMatchesTheDecoder) {
+    const QImage picture = Noise256(100, 100);
+    const QImage decoded = QImage::fromData(GifBytes(picture), "GIF");
+    ASSERT_EQ(decoded.size(), picture.size());
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y));
+    // One colour over 9 megapixels: the table fills up (at about 7.4) and starts again.
+    const QRgb colour = qRgb(30, 140, 90);
+    const QImage plain = QImage::fromData(OneColourGif(3000, 3000, colour), "GIF")
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(plain.size(), QSize(3000, 3000));
+    for (int y = 0; y < 3000; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+        for (int x = 0; x < 3000; ++x) ASSERT_EQ(row[x], colour) << x << "," << y;
+    }
+}
+
+// The declared size, which the pixel budget is checked against, from each kind's headers.
+TEST(PictureCheck, DeclaredSize) {
+    struct Row {
+        const char* name;
+        const char* kind;
+        QByteArray (*bytes)();
+        qint64 width, height;
+    };
+    const Row rows[] = {
+        {.name = "jpg", .kind = "jpg", .bytes = [] { return Jpg(); }, .width = 64, .height = 48},
+        {.name = "jpg frame",
+         .kind = "jpg",
+         .bytes = [] { return WithFrameSize(Jpg(), 30000, 20000); },
+         .width = 30000,
+         .height = 20000},
+        {.name = "gif", .kind = "gif", .bytes = [] { return Gif(); }, .width = 40, .height = 30},
+        {.name = "gif image beyond its screen",
+         .kind = "gif",
+         .bytes =
+             [] {
+                 QByteArray gif = GifBytes(Solid(100, 50, 0xff102030u));
+                 picture_test::Put16(gif, 6, 10);  // the logical screen, smaller than the image
+                 picture_test::Put16(gif, 8, 10);
+                 return gif;
+             },
+         .width = 100,
+         .height = 50},
+        {.name = "bmp", .kind = "bmp", .bytes = [] { return Bmp(); }, .width = 40, .height = 30},
+        {.name = "bmp top-down",
+         .kind = "bmp",
+         .bytes = [] { return BmpFile(PhotoLike(40, 30), 24, 40, true); },
+         .width = 40,
+         .height = 30},
+    };
+    for (const Row& row : rows) {
+        const auto size = picture::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes());
+        ASSERT_TRUE(size.has_value()) << row.name;
+        EXPECT_EQ(size->width, row.width) << row.name;
+        EXPECT_EQ(size->height, row.height) << row.name;
+    }
+}
+
+// RLE bitmaps end at their end code, not at a byte count.
+TEST(PictureCheck, RleBitmapEndsAtItsEndCode) {
+    // 4x2 RLE8: a run of 4 of index 1, end of line, a run of 4, end of bitmap.
+    QByteArray bmp(14 + 40 + 8, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    picture_test::Put32(bmp, 10, 14 + 40 + 8);
+    picture_test::Put32(bmp, 14, 40);
+    picture_test::Put32(bmp, 18, 4);
+    picture_test::Put32(bmp, 22, 2);
+    picture_test::Put16(bmp, 26, 1);
+    picture_test::Put16(bmp, 28, 8);
+    picture_test::Put32(bmp, 30, 1);
+    const QByteArray rle("\x04\x01\x00\x00\x04\x01\x00\x01", 8);
+    EXPECT_TRUE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle).has_value());
+    EXPECT_FALSE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle.left(5)).has_value());
+}
+
+}  // namespace
+
+// ---- Pictures held in memory ----------------------------------------------------------------
+
+namespace {
+
+// A PNG whose header declares width x height: a real 2x2 PNG with its IHDR size and checksum
+// rewritten, so that Qt's reader reports that size without a pixel more being there.
+QByteArray PngDeclaring(quint32 width, quint32 height) {
+    QByteArray png = Encoded(Solid(2, 2, 0xff102030u), "png");
+    for (int i = 0; i < 4; ++i) {  // big-endian, as PNG writes numbers
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    // CRC-32 of the chunk type and data (bytes 12 to 28), big-endian after them.
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+}  // namespace
+
+// Data of a kind the table reads comes out as that kind's file does (the same reader: a JPEG
+// decoded small, an RLE bitmap through the strip reader), but always as a picture to fit.
+TEST_F(ImportTest, DataOfAKindDecodesAsItsFileDoes) {
+    const std::vector<std::pair<const char*, QByteArray>> rows{
+        {"good.jpg", Encoded(PhotoLike(400, 300), "jpg")},
+        {"good.gif", Gif()},
+        {"good.bmp", Bmp()},
+        {"rle.bmp", RleBitmap(1, QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10))},
+        {"good.ico", Icon16()},
+    };
+    for (const auto& [name, bytes] : rows) {
+        const auto fromFile = files::DecodeImageFile(dir.path(), Write(name, bytes));
+        QString error;
+        const auto fromData = picture::DecodePictureData(bytes, &error);
+        ASSERT_TRUE(fromFile && fromData) << name << ": " << error.toStdString();
+        EXPECT_FALSE(fromData->icon) << name;
+        EXPECT_EQ(fromData->image, fromFile->image) << name;
+        EXPECT_EQ(fromData->size, fromFile->size) << name;
+        EXPECT_EQ(fromData->fitted, fromFile->fitted) << name;
+    }
+}
+
+// PNG, which no file of the table is, decodes by Qt's reader; placed, it covers its fit as a
+// bitmap of the same pixels does.
+TEST_F(ImportTest, PngDataIsFittedAsTheSameBitmapIs) {
+    const QImage picture = PhotoLike(50, 20);
+    const auto png = picture::DecodePictureData(Encoded(picture, "png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->size, QSize(50, 20));
+    files::PlaceImage(ed, *png);
+    const QImage fromPng = ed.picTarget.Image();
+    ed.picTarget.Cls();
+    ASSERT_TRUE(Load(Write(QStringLiteral("same.bmp"), Encoded(picture, "bmp"))));
+    EXPECT_EQ(ed.picTarget.Image(), fromPng);
+}
+
+// Damaged data of a kind of the table is refused by that kind's check, even where Qt's reader
+// alone would show something; data that is a whole picture of another kind is read as that.
+TEST_F(ImportTest, DamagedDataIsRefusedByItsKindsCheck) {
+    const std::set<std::string> wholeOfAnotherKind{"png_inside.jpg", "png_inside.bmp",
+                                                   "not_an_icon.ico"};
+    for (const BadFile& c : BadFiles()) {
+        if (!c.bytes) continue;
+        QString error;
+        const bool decodes = picture::DecodePictureData(c.bytes(), &error).has_value();
+        EXPECT_EQ(decodes, wholeOfAnotherKind.count(c.name) == 1) << c.name;
+        if (!decodes) {
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        }
+    }
+    EXPECT_FALSE(picture::DecodePictureData(QByteArray("hello, world")));
+}
+
+// A picture of any kind is held to the pixel and memory budgets by the size it declares, before
+// it is decoded.
+TEST_F(ImportTest, DataIsHeldToTheBudgetsByItsDeclaredSize) {
+    struct Row {
+        quint32 width, height;
+        const char* refusal;  // part of the reason, or nullptr when it is read
+    };
+    const Row rows[] = {
+        {2, 2, nullptr},
+        {20000, 20000, "more pixels"},   // 400 megapixels
+        {12000, 6000, "MiB to decode"},  // 72 megapixels, over 512 MiB at 8 bytes a pixel
+    };
+    for (const Row& r : rows) {
+        QString error;
+        const auto picture = picture::DecodePictureData(PngDeclaring(r.width, r.height), &error);
+        if (!r.refusal) {
+            EXPECT_TRUE(picture) << error.toStdString();
+        } else {
+            EXPECT_FALSE(picture) << r.width << "x" << r.height;
+            EXPECT_TRUE(error.contains(QLatin1String(r.refusal))) << error.toStdString();
+        }
+    }
+}
