@@ -17,7 +17,6 @@
 #include "files/location.h"
 #include "picture/import.h"
 #include "picture/kinds.h"
-#include "picture/picturecheck.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
 #include "picture/bmp.h"
 
+#include <QImageReader>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "picture/bytereader.h"
+#include "picture/qtreader.h"
 #include "picture/reduce.h"
 #include "picture/refuse.h"
 
@@ -300,6 +303,82 @@ bool ReadRle(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
     return true;
 }
 
+// every row.
+bool WholeRle(ByteReader v, qint64 at, qint64 rows, bool rle4) {
+    qint64 row = 0;
+    while (v.Has(at, 2)) {
+        const std::uint8_t count = v.U8(at), code = v.U8(at + 1);
+        at += 2;
+        if (count > 0) continue;  // a run of one value
+        if (code == 0) {          // end of line
+            if (++row >= rows) return true;
+        } else if (code == 1) {  // end of bitmap
+            return true;
+        } else if (code == 2) {  // move right and down
+            if (!v.Has(at, 2)) return false;
+            row += v.U8(at + 1);
+            at += 2;
+        } else {  // literal pixels, padded to an even byte count
+            qint64 bytes = rle4 ? (code + 1) / 2 : code;
+            bytes += bytes & 1;
+            if (!v.Has(at, bytes)) return false;
+            at += bytes;
+        }
+    }
+    return false;
+}
+
+// A negative height is a top-down bitmap: its first row is the top one.
+std::optional<DeclaredSize> WholeBmp(ByteReader v, QString* error) {
+    if (!v.Has(0, 18) || v.U8(0) != 'B' || v.U8(1) != 'M') return Refuse(error, "not a BMP file");
+    const qint64 pixels = v.U32(10);
+    const qint64 headerSize = v.U32(14);
+    if (!v.Has(14, headerSize)) return Refuse(error, "the BMP file is cut off");
+    qint64 width, height, bits, compression = 0;
+    if (headerSize == 12) {
+        width = v.U16(18);
+        height = v.U16(20);
+        bits = v.U16(24);
+    } else if (headerSize >= 40) {
+        width = std::int32_t(v.U32(18));
+        height = std::int32_t(v.U32(22));
+        bits = v.U16(28);
+        compression = v.U32(30);
+    } else {
+        return Refuse(error, "the BMP file is damaged");
+    }
+    if (width <= 0 || height == 0 || pixels < 14 + headerSize)
+        return Refuse(error, "the BMP file is damaged");
+    const qint64 rows = std::llabs(height);
+    const DeclaredSize size{width, rows};
+    switch (compression) {
+        case 0:  // uncompressed
+        case 3:  // bit fields
+        case 6: {
+            if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+                return Refuse(error, "the BMP file is damaged");
+            const qint64 stride = (width * bits + 31) / 32 * 4;
+            // Divided rather than multiplied: width and height come from the file.
+            if (!v.Has(pixels, 0) || rows > (v.Size() - pixels) / stride)
+                return Refuse(error, "the BMP file is cut off");
+            return size;
+        }
+        case 1:  // RLE8
+        case 2:  // RLE4
+            if (!WholeRle(v, pixels, rows, compression == 2))
+                return Refuse(error, "the BMP file is cut off");
+            return size;
+        default:
+            return Refuse(error, "the BMP file uses a compression that is not supported");
+    }
+}
+
+// Whether Qt's decoder could not hold the bitmap as the 32-bit image the fit needs.
+bool BeyondAllocationLimit(const BitmapLayout& layout) {
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limit > 0 && layout.width > limit / 4 / layout.height;
+}
+
 }  // namespace
 
 std::optional<BitmapLayout> StreamableBitmap(const QByteArray& head) {
@@ -369,6 +448,35 @@ std::optional<QImage> StreamBitmap(QIODevice& file, const BitmapLayout& layout, 
         return Refuse(error, QStringLiteral("the BMP file is cut off or cannot be read"));
     }
     return sink.Result();
+}
+
+std::optional<DeclaredSize> CheckWholeBmp(const QByteArray& bytes, QString* error) {
+    return WholeBmp(ByteReader(bytes), error);
+}
+
+std::optional<ImportedPicture> DecodeBmp(const QByteArray& bytes, const DeclaredSize&,
+                                         QString* error) {
+    return DecodeWithQt(bytes, "bmp", error);
+}
+
+std::optional<ImportedPicture> StreamBmp(QIODevice& file, qint64 fileSize, bool* streamed,
+                                         QString* error) {
+    const QByteArray head = file.read(kBitmapHeadSize);
+    file.seek(0);
+    const std::optional<BitmapLayout> layout = StreamableBitmap(head);
+    const bool rle = IsRleBitmap(head);
+    *streamed = rle || (layout && BeyondAllocationLimit(*layout));
+    if (!*streamed) return std::nullopt;
+    if (!layout) return Refuse(error, QStringLiteral("an RLE bitmap of a layout not read"));
+    if (fileSize > kMaxStreamedFileSize)
+        return Refuse(error, QStringLiteral("larger than any picture"));
+    std::optional<QImage> image = StreamBitmap(file, *layout, error);
+    if (!image) return std::nullopt;
+    ImportedPicture picture;
+    picture.image = *image;
+    picture.size = QSize(int(layout->width), int(layout->height));
+    picture.fitted = true;
+    return picture;
 }
 
 }  // namespace picture

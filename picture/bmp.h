@@ -8,9 +8,35 @@
 #include <optional>
 
 #include "picture/bitmaprows.h"
+#include "picture/picture.h"
 
-// Bitmaps read a strip at a time, for pictures too large to hold whole.
+// BMP files: the check that a file is whole, what it declares, its reader (Qt's), and its strip
+// reader for bitmaps too large to hold whole or RLE-compressed.
 namespace picture {
+
+// The largest bitmap file read in strips. Memory does not grow with it, only the time to read
+// it (about a second from the page cache, a few from a disk): 1 GiB holds a 24-bit scan of 350
+// megapixels, over twice a 1200 dpi scan of an A4 page.
+constexpr qint64 kMaxStreamedFileSize = qint64(1) << 30;
+
+// Whether the bytes hold a whole BMP file: its headers and every pixel row, or its RLE stream up
+// to its end (Qt's decoder accepts a cut-off file and fills the missing rows with black).
+// Declares the width and the number of rows (a top-down bitmap's negative height counted as
+// rows). On std::nullopt a short English reason goes to *error.
+std::optional<DeclaredSize> CheckWholeBmp(const QByteArray& bytes, QString* error = nullptr);
+
+// The whole bitmap, as Qt's decoder reads it.
+std::optional<ImportedPicture> DecodeBmp(const QByteArray& bytes, const DeclaredSize& size,
+                                         QString* error);
+
+// Every RLE bitmap, and one whose 32-bit image would pass the reader's allocation limit
+// (QImageReader::allocationLimit), is read in strips (StreamBitmap): the latter is never held
+// whole, so neither that limit nor the pixel budget applies to it, and its file may be up to
+// kMaxStreamedFileSize.
+std::optional<ImportedPicture> StreamBmp(QIODevice& file, qint64 fileSize, bool* streamed,
+                                         QString* error);
+
+// ---- Reading in strips ------------------------------------------------------------------------
 
 // A BMP file's layout, as far as its pixels are read in strips.
 struct BitmapLayout {

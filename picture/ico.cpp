@@ -232,6 +232,19 @@ std::optional<QImage> DecodeBitmap(ByteReader data, QString* error) {
     return image;
 }
 
+// Icons keep a clean mask: a pixel is either the key colour or opaque. Blending soft edges
+// over the key colour would give pixels near it but not equal to it, which a save then writes
+// as an opaque bluish fringe.
+QImage HardAlpha(const QImage& icon) {
+    QImage out = icon.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            row[x] = qAlpha(row[x]) < 128 ? 0u : (row[x] | 0xff000000u);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<QImage> ReadIcon(const QByteArray& bytes, QString* error) {
@@ -284,6 +297,35 @@ std::optional<QImage> ReadIconFile(const QString& path, QString* error) {
         return Refuse(error, QStringLiteral("%1: too large for an icon file").arg(path));
     }
     return ReadIcon(bytes, error);
+}
+
+std::optional<DeclaredSize> CheckIconDirectory(const QByteArray& bytes, QString* error) {
+    constexpr qint64 kHeader = 6, kEntry = 16;
+    const ByteReader v(bytes);
+    if (!v.Has(0, kHeader) || v.U16(0) != 0 || (v.U16(2) != 1 && v.U16(2) != 2))
+        return Refuse(error, "not an icon file");
+    const qint64 count = v.U16(4);
+    if (count == 0) return Refuse(error, "the icon file holds no image");
+    const qint64 end = kHeader + kEntry * count;
+    if (!v.Has(0, end)) return Refuse(error, "the icon file is cut off");
+    DeclaredSize largest;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = kHeader + kEntry * i;
+        const qint64 width = v.U8(at) == 0 ? 256 : v.U8(at),
+                     height = v.U8(at + 1) == 0 ? 256 : v.U8(at + 1);
+        const qint64 size = v.U32(at + 8), offset = v.U32(at + 12);
+        if (offset < end || size == 0 || !v.Has(offset, size))
+            return Refuse(error, "the icon file is cut off");
+        if (width * height > largest.Pixels()) largest = DeclaredSize{width, height};
+    }
+    return largest;
+}
+
+std::optional<ImportedPicture> DecodeIcon(const QByteArray& bytes, const DeclaredSize&,
+                                          QString* error) {
+    std::optional<QImage> icon = ReadIcon(bytes, error);
+    if (!icon) return std::nullopt;
+    return ImportedPicture{true, HardAlpha(*icon), icon->size()};
 }
 
 }  // namespace picture

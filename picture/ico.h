@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "picture/picture.h"
+
 namespace picture {
 
 // Reads a Windows icon file (a cursor file is read the same way, its hot spot ignored).
@@ -23,5 +25,13 @@ std::optional<QImage> ReadIcon(const QByteArray& bytes, QString* error = nullptr
 
 // The same for a file on disk; a file that cannot be read is refused with the reason.
 std::optional<QImage> ReadIconFile(const QString& path, QString* error = nullptr);
+
+// Whether the bytes hold an icon file's whole directory, each image's bytes inside the file. The
+// images themselves are checked by the icon reader. Declares the largest image.
+std::optional<DeclaredSize> CheckIconDirectory(const QByteArray& bytes, QString* error = nullptr);
+
+// The icon's image (ReadIcon) to place at its own size, with a clean mask: alpha only 0 or 255.
+std::optional<ImportedPicture> DecodeIcon(const QByteArray& bytes, const DeclaredSize& size,
+                                          QString* error);
 
 }  // namespace picture

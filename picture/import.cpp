@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "picture/kinds.h"
-#include "picture/picturecheck.h"
 #include "picture/reduce.h"
 #include "picture/refuse.h"
 #include "picture/wholefile.h"

@@ -13,15 +13,6 @@
 // touches the canvas.
 namespace picture {
 
-// The shortest longest side a large JPEG is decoded at: the decoder scales by 1/2, 1/4 or 1/8
-// as it decodes, and the coarsest of these that still gives this many pixels is taken. Each
-// decoded pixel is the decoder's reduction of the pixels it stands for, close to their average
-// but not placed exactly where they lie, so the fit needs many of them in each canvas pixel:
-// measured on gradients with sharp discs (4:4:4 and 4:2:0, 300x600 to 6000x4000),
-// 20 decoded pixels across a canvas pixel kept every canvas pixel within 1.8 levels of the exact
-// average of the full decode, 16 already let some past 2.
-constexpr int kJpegDecodeSide = 20 * kIconSide;
-
 // The most pixels a picture may declare; a larger one is refused before it is
 // decoded. Decoders size their buffers by the declared size, whatever the file really holds: a
 // progressive JPEG keeps every coefficient until its last scan (3 to 6 bytes a pixel), so a file
@@ -45,11 +36,6 @@ constexpr qint64 kMemoryBudget = qint64(512) << 20;
 // limit), so that a wrong file is never read without end. Only regular files are read at all: a
 // FIFO or a device would block the program or never end.
 constexpr qint64 kMaxPictureFileSize = qint64(256) * 1024 * 1024;
-
-// The largest bitmap file read in strips. Memory does not grow with it, only the time to read
-// it (about a second from the page cache, a few from a disk): 1 GiB holds a 24-bit scan of 350
-// megapixels, over twice a 1200 dpi scan of an A4 page.
-constexpr qint64 kMaxStreamedFileSize = qint64(1) << 30;
 
 // Reads the file at path as a picture of `kind`: a file its kind reads in strips (a bitmap too
 // large for Qt's decoder, or RLE-compressed) is fitted as it is read; any other is read whole,

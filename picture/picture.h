@@ -30,6 +30,12 @@ struct DeclaredSize {
     qint64 Pixels() const { return width * height; }
 };
 
+// The memory of a whole picture of that size in 32-bit colour, as the decoders of bitmaps, GIFs
+// and icons hold it.
+inline qint64 WholeImageBytes(const DeclaredSize& size) {
+    return size.Pixels() * 4;
+}
+
 // A picture read from a file, not yet on the canvas.
 struct ImportedPicture {
     bool icon = false;  // an icon is placed at its own size; any other picture is fitted

@@ -27,8 +27,11 @@
 
 #include "editor/editview.h"
 #include "files/loadimage.h"
+#include "picture/bmp.h"
+#include "picture/gif.h"
+#include "picture/ico.h"
+#include "picture/jpeg.h"
 #include "picture/kinds.h"
-#include "picture/picturecheck.h"
 #include "support/icofixture.h"
 #include "support/jpegfixture.h"
 #include "support/photo.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "picture/import.h"
-#include "picture/picturecheck.h"
+#include "picture/jpeg.h"
 
 namespace picture {
 namespace {
