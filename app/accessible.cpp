@@ -10,7 +10,6 @@
 
 #include "colorbox.h"
 #include "imagebutton.h"
-#include "mainwindow.h"
 #include "palette.h"
 #include "surfaceview.h"
 #include "titlestrip.h"
@@ -177,6 +176,9 @@ class PaletteAccessible : public QAccessibleWidget {
     mutable std::vector<QAccessible::Id> cells_;
 };
 
+// The class name of the main window (InstallAccessibility).
+const char* windowClass = nullptr;
+
 template <class Widget>
 bool Is(const QString& key) {
     return key == QLatin1String(Widget::staticMetaObject.className());
@@ -191,14 +193,17 @@ QAccessibleInterface* InterfaceFor(const QString& key, QObject* object) {
     auto* widget = static_cast<QWidget*>(object);
     if (Is<SurfaceView>(key)) return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (Is<TitleStrip>(key)) return new QAccessibleWidget(widget, QAccessible::ToolBar);
-    if (Is<FrmMain>(key)) return new QAccessibleWidget(widget, QAccessible::Window);
+    if (windowClass && key == QLatin1String(windowClass))
+        return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }
 
 }  // namespace
 
-void InstallAccessibility() {
+void InstallAccessibility(const QMetaObject& window) {
+    windowClass = window.className();
     QAccessible::installFactory(InterfaceFor);
+    ImageButton::AfterRelease = ReportCheckedChanges;
 }
 
 void ReportCheckedChanges(QWidget* parent) {

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <functional>
 
-#include "accessible.h"
 #include "inputmasks.h"
 
 namespace app {
@@ -26,6 +25,9 @@ class ImageButton : public QLabel {
     // For a button that stands for a choice (a tool): whether it is the one chosen now. A screen
     // reader then sees a checkable button.
     std::function<bool()> Checked;
+    // Called with the button's parent after every release, since a release may have chosen
+    // another tool: how a screen reader hears of it (set by InstallAccessibility, accessible.h).
+    static inline void (*AfterRelease)(QWidget* parent) = nullptr;
 
   protected:
     // Taken, so that the title strip under the button does not start a window drag.
@@ -38,8 +40,7 @@ class ImageButton : public QLabel {
         if (MouseUp && (e->button() & kHandledButtons)) MouseUp(*e);
         if (Click && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
             Click();
-        // A release may have chosen another tool.
-        ReportCheckedChanges(parentWidget());
+        if (AfterRelease) AfterRelease(parentWidget());
     }
 };
 

@@ -52,7 +52,8 @@ FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
       own_ui_(ui_ ? nullptr : std::make_unique<shell::QtUi>()),
       ui(ui_ ? *ui_ : *own_ui_),
       comdlg(ui) {
-    InstallAccessibility();  // before the window and its controls are first asked for
+    // Before the window and its controls are first asked for.
+    InstallAccessibility(staticMetaObject);
     setWindowTitle(QStringLiteral("tsubu"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
