@@ -178,6 +178,13 @@ Bitmap Solid(int width, int height, QRgb color, int bits) {
     return b;
 }
 
+QByteArray Icon16() {
+    Bitmap bitmap = Solid(16, 16, qRgb(200, 20, 30));
+    for (int y = 12; y < 16; ++y)
+        for (int x = 12; x < 16; ++x) bitmap.mask[std::size_t(y * 16 + x)] = true;
+    return IconFile({BitmapEntry(bitmap)});
+}
+
 void Put16(QByteArray& bytes, int at, quint32 value) {
     bytes[at] = char(value);
     bytes[at + 1] = char(value >> 8);

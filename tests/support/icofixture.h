@@ -61,6 +61,9 @@ QByteArray IconFile(const std::vector<Entry>& entries, int type = 1);
 // one-colour palette, 16-bit ones the colour cut to 5-5-5).
 Bitmap Solid(int width, int height, QRgb color, int bits = 24);
 
+// A 16x16 icon: a 24-bit bitmap with a transparent 4x4 corner at its bottom-right.
+QByteArray Icon16();
+
 // Little-endian patching of fixture bytes.
 void Put16(QByteArray& bytes, int at, quint32 value);
 void Put32(QByteArray& bytes, int at, quint32 value);

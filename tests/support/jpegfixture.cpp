@@ -1,5 +1,9 @@
 #include "support/jpegfixture.h"
 
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageWriter>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <vector>
@@ -40,6 +44,71 @@ QByteArray JpegFile(const QImage& image, Chroma chroma, bool progressive, int qu
     QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+QByteArray JpegBytes(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xff);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xff);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+QByteArray WithFrame(QByteArray jpeg, int width, int height, bool progressive, quint8 sampling) {
+    jpeg = WithFrameSize(jpeg, width, height);
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 1] = char(progressive ? 0xC2 : 0xC0);
+            const int components = quint8(jpeg[at + 9]);
+            for (int i = 0; i < components; ++i)
+                jpeg[at + 11 + 3 * i] = char(i == 0 ? sampling : 0x11);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14);
+    exif += QByteArray("\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00", 10);
+    exif += char(orientation);
+    exif += QByteArray("\0\0\0\0\0\0", 7);  // the value's padding, then no next directory
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((exif.size() + 2) >> 8);
+    segment += char((exif.size() + 2) & 0xff);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc) {
+    QByteArray body = QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc;
+    QByteArray segment("\xff\xe2", 2);
+    segment += char((body.size() + 2) >> 8);
+    segment += char((body.size() + 2) & 0xff);
+    const int app0 = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
+    return jpeg.left(app0) + segment + body + jpeg.mid(app0);
 }
 
 }  // namespace picture_test
