@@ -1,4 +1,4 @@
-#include "picture/import.h"
+#include "files/loadimage.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,183 +12,67 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "editor/editview.h"
-#include "files/loadimage.h"
 #include "picture/bmp.h"
-#include "picture/gif.h"
-#include "picture/ico.h"
-#include "picture/jpeg.h"
+#include "picture/import.h"
 #include "picture/kinds.h"
+#include "picture/reduce.h"
+#include "support/bmpfixture.h"
+#include "support/bmpstream.h"
+#include "support/damagedfiles.h"
+#include "support/giffixture.h"
 #include "support/icofixture.h"
 #include "support/jpegfixture.h"
 #include "support/photo.h"
+#include "support/pictures.h"
+#include "support/picturesamples.h"
 #include "support/qtprint.h"
 
+// Pictures of every kind loaded onto the canvas: where they land, how they are fitted, what is
+// refused, and that a refusal leaves the canvas as it was.
 namespace {
 
 using editor::RGB;
 using picture_test::Art;
+using picture_test::BadFile;
+using picture_test::BadFiles;
+using picture_test::Bmp;
+using picture_test::BmpFile;
+using picture_test::Gif;
+using picture_test::GifBytes;
+using picture_test::Icon16;
+using picture_test::JpegBytes;
+using picture_test::Jpg;
+using picture_test::OneColourGif;
+using picture_test::Put32;
+using picture_test::RleBitmap;
+using picture_test::Sample;
+using picture_test::StrayJpg;
 using picture_test::Symbol;
+using picture_test::TestPicture;
+using picture_test::WithFrame;
+using picture_test::WithFrameSize;
+using picture_test::WithOrientation;
+using picture_test::WithoutClosingSubBlock;
+using picture_test::WithProfile;
+using testing_support::Colour256;
+using testing_support::Encoded;
+using testing_support::Noise256;
 using testing_support::PhotoLike;
+using testing_support::Solid;
 
 constexpr editor::ColorValue kMarker = RGB(0, 160, 0);  // what the canvas showed before
-
-// ---- Picture files written by the test ------------------------------------------------------
-
-QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
-    return bytes;
-}
-
-// Packs LZW codes as GIF does: least significant bit first.
-class CodePacker {
-  public:
-    void Put(int code, int width) {
-        bits_ |= quint64(code) << count_;
-        for (count_ += width; count_ >= 8; count_ -= 8, bits_ >>= 8)
-            codes_.append(char(bits_ & 0xff));
-    }
-    QByteArray Finish() {
-        if (count_ > 0) codes_.append(char(bits_ & 0xff));
-        return codes_;
-    }
-
-  private:
-    QByteArray codes_;
-    quint64 bits_ = 0;
-    int count_ = 0;
-};
-
-// LZW codes as GIF packs them: the code width growing with the table as the decoder's does, and
-// a clear code whenever the table is full. `extends(prefix, index)` gives the table's code for
-// the string `prefix` followed by `index`, or -1; `add` enters it as `code`.
-template <typename Extends, typename Add>
-QByteArray LzwCodes(qint64 count, const std::function<int(qint64)>& index, int minCodeSize,
-                    Extends extends, Add add) {
-    const int clear = 1 << minCodeSize, stop = clear + 1;
-    int next = stop + 1, width = minCodeSize + 1;
-    CodePacker codes;
-    codes.Put(clear, width);
-    int prefix = index(0);
-    for (qint64 i = 1; i < count; ++i) {
-        const int value = index(i);
-        const int found = extends(prefix, value);
-        if (found >= 0) {
-            prefix = found;
-            continue;
-        }
-        codes.Put(prefix, width);
-        if (next == 4096) {
-            codes.Put(clear, width);
-            add(-1, 0, 0);  // forget every string
-            next = stop + 1;
-            width = minCodeSize + 1;
-        } else {
-            add(prefix, value, next);
-            if (next++ == 1 << width) ++width;
-        }
-        prefix = value;
-    }
-    codes.Put(prefix, width);
-    if (next == 1 << width && width < 12) ++width;  // the decoder adds an entry on the last code
-    codes.Put(stop, width);
-    return codes.Finish();
-}
-
-QByteArray Lzw(const std::vector<int>& indices, int minCodeSize) {
-    std::map<std::pair<int, int>, int> table;
-    return LzwCodes(
-        qint64(indices.size()), [&](qint64 i) { return indices[std::size_t(i)]; }, minCodeSize,
-        [&](int prefix, int value) {
-            const auto found = table.find({prefix, value});
-            return found == table.end() ? -1 : found->second;
-        },
-        [&](int prefix, int value, int code) {
-            if (prefix < 0) {
-                table.clear();
-            } else {
-                table[{prefix, value}] = code;
-            }
-        });
-}
-
-// The same codes for `count` pixels all of colour 0, without a table of pairs: in a run of one
-// colour the strings are runs of 1, 2, 3... pixels, entered in that order.
-QByteArray LzwOneColour(qint64 count, int minCodeSize) {
-    const int stop = (1 << minCodeSize) + 1;
-    int longest = 1;  // the longest run in the table
-    const auto code = [&](int run) { return run == 1 ? 0 : stop + run - 1; };
-    const auto run = [&](int c) { return c == 0 ? 1 : c - stop + 1; };
-    return LzwCodes(
-        count, [](qint64) { return 0; }, minCodeSize,
-        [&](int prefix, int) { return run(prefix) < longest ? code(run(prefix) + 1) : -1; },
-        [&](int prefix, int, int) { longest = prefix < 0 ? 1 : run(prefix) + 1; });
-}
-
-// A GIF89a file of one image over the whole screen, with a global table of 256 colours (the
-// palette, padded with black) and the image's LZW codes at minimum code size 8.
-QByteArray GifFile(int width, int height, std::vector<QRgb> palette, const QByteArray& codes) {
-    palette.resize(256, 0xff000000u);
-    QByteArray b("GIF89a");
-    auto u16 = [&](int v) {
-        b.append(char(v & 0xff));
-        b.append(char(v >> 8));
-    };
-    u16(width);
-    u16(height);
-    b.append(char(0xF7)).append('\0').append('\0');  // global table of 256 colours
-    for (QRgb c : palette) b.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
-    b.append(',');
-    u16(0);
-    u16(0);
-    u16(width);
-    u16(height);
-    b.append('\0').append(char(8));  // no local table; LZW minimum code size 8
-    for (qsizetype i = 0; i < codes.size(); i += 255) {
-        const qsizetype n = std::min<qsizetype>(255, codes.size() - i);
-        b.append(char(n)).append(codes.mid(i, n));
-    }
-    b.append('\0').append(';');
-    return b;
-}
-
-// Qt cannot write GIF, so a minimal GIF89a writer: a palette of the picture's colours (at most
-// 256; any further colour is drawn with the first) and one image.
-QByteArray GifBytes(const QImage& in) {
-    const QImage image = in.convertToFormat(QImage::Format_RGB32);
-    std::vector<QRgb> palette;
-    std::vector<int> indices;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y) | 0xff000000u;
-            auto it = std::find(palette.begin(), palette.end(), c);
-            if (it == palette.end() && palette.size() < 256) it = palette.insert(palette.end(), c);
-            indices.push_back(it == palette.end() ? 0 : int(it - palette.begin()));
-        }
-    }
-    return GifFile(image.width(), image.height(), palette, Lzw(indices, 8));
-}
-
-// A GIF of one colour, of any size, written in a moment.
-QByteArray OneColourGif(int width, int height, QRgb colour) {
-    return GifFile(width, height, {colour}, LzwOneColour(qint64(width) * height, 8));
-}
 
 // A picture whose 2x2 blocks each have their own colour, so that an exact halving gives one
 // known colour per canvas pixel.
@@ -200,119 +84,6 @@ QImage Blocks(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.setPixel(x, y, BlockColor(x / 2, y / 2));
     return image;
-}
-QImage Solid(int width, int height, QRgb color) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
-
-// 256 colours in no order, so that a GIF's LZW table fills up and starts again.
-QRgb Colour256(int i) {
-    return qRgb(i, 255 - i, (i * 37) & 255);
-}
-QImage Noise256(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 seed = 777;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            image.setPixel(x, y, Colour256(int(seed >> 24)));
-        }
-    }
-    return image;
-}
-
-// A 16x16 icon: a 24-bit bitmap with a transparent 4x4 corner at its bottom-right.
-QByteArray Icon16() {
-    picture_test::Bitmap bitmap = picture_test::Solid(16, 16, qRgb(200, 20, 30));
-    for (int y = 12; y < 16; ++y)
-        for (int x = 12; x < 16; ++x) bitmap.mask[std::size_t(y * 16 + x)] = true;
-    return picture_test::IconFile({picture_test::BitmapEntry(bitmap)});
-}
-
-// A bitmap file written byte by byte: `bits` per pixel (1, 4 and 8 through `palette`, which
-// must hold every colour of the picture), an info header of `header` bytes (40, or 108 and
-// 124 for the V4 and V5 headers), rows bottom-up or, with topDown, top-down as a negative
-// height says.
-QByteArray BmpFile(const QImage& picture, int bits, int header, bool topDown,
-                   const std::vector<QRgb>& palette = {}) {
-    const int width = picture.width(), height = picture.height();
-    const int colours = bits <= 8 ? 1 << bits : 0;
-    const int stride = (width * bits + 31) / 32 * 4;
-    const int pixels = 14 + header + 4 * colours;
-    QByteArray b(pixels + stride * height, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    picture_test::Put32(b, 2, quint32(b.size()));
-    picture_test::Put32(b, 10, quint32(pixels));
-    picture_test::Put32(b, 14, quint32(header));
-    picture_test::Put32(b, 18, quint32(width));
-    picture_test::Put32(b, 22, quint32(topDown ? -height : height));
-    picture_test::Put16(b, 26, 1);
-    picture_test::Put16(b, 28, quint32(bits));
-    picture_test::Put32(b, 34, quint32(stride * height));
-    if (header >= 108) {  // the colour masks of a V4 or V5 header, and sRGB
-        picture_test::Put32(b, 54, 0x00ff0000u);
-        picture_test::Put32(b, 58, 0x0000ff00u);
-        picture_test::Put32(b, 62, 0x000000ffu);
-        picture_test::Put32(b, 66, bits == 32 ? 0xff000000u : 0u);
-        picture_test::Put32(b, 70, 0x73524742u);
-    }
-    for (int i = 0; i < colours; ++i) {
-        const QRgb c = i < int(palette.size()) ? palette[std::size_t(i)] : 0u;
-        picture_test::Put32(b, 14 + header + 4 * i, c & 0xffffffu);
-    }
-    for (int y = 0; y < height; ++y) {
-        const int at = pixels + stride * (topDown ? y : height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const QRgb c = picture.pixel(x, y);
-            if (bits > 8) {
-                const int p = at + x * bits / 8;
-                b[p] = char(qBlue(c));
-                b[p + 1] = char(qGreen(c));
-                b[p + 2] = char(qRed(c));
-                if (bits == 32) b[p + 3] = char(0xff);
-                continue;
-            }
-            const auto found = std::find(palette.begin(), palette.end(), c | 0xff000000u);
-            EXPECT_NE(found, palette.end()) << "colour not in the palette";
-            const int index = int(found - palette.begin());
-            const int bit = x * bits;  // the leftmost pixel in the high bits
-            b[at + bit / 8] = char(quint8(b[at + bit / 8]) | index << (8 - bits - bit % 8));
-        }
-    }
-    return b;
-}
-
-// A JPEG, baseline or progressive, as Qt writes it.
-QByteArray JpegBytes(const QImage& image, bool progressive) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(image));
-    return bytes;
-}
-
-// The same JPEG with the size in its frame header changed: the decoder sizes its buffers by
-// this alone, whatever the scans hold.
-QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
-    qsizetype at = 2;
-    while (at + 4 <= jpeg.size()) {
-        const quint8 marker = quint8(jpeg[at + 1]);
-        if (marker == 0xC0 || marker == 0xC2) {
-            jpeg[at + 5] = char(height >> 8);
-            jpeg[at + 6] = char(height & 0xff);
-            jpeg[at + 7] = char(width >> 8);
-            jpeg[at + 8] = char(width & 0xff);
-            return jpeg;
-        }
-        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
 }
 
 class ImportTest : public ::testing::Test {
@@ -588,71 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---- Files that cannot be read change nothing -----------------------------------------------
-
-struct BadFile {
-    const char* name;
-    std::function<QByteArray()> bytes;  // nullptr: no file at all
-};
-
-QByteArray Cut(const QByteArray& bytes, qsizetype keep) {
-    return bytes.left(keep);
-}
-QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& with) {
-    return bytes.replace(at, with.size(), with);
-}
-
-QByteArray Jpg() {
-    return Encoded(PhotoLike(64, 48), "jpg");
-}
-QByteArray Gif() {
-    return GifBytes(PhotoLike(40, 30));
-}
-QByteArray Bmp() {
-    return Encoded(PhotoLike(40, 30), "bmp");
-}
-
-// A JPEG with bytes that are no marker between two of its segments (after the first, APP0).
-QByteArray StrayJpg() {
-    QByteArray bytes = Jpg();
-    const int app0 = 4 + (quint8(bytes[4]) << 8 | quint8(bytes[5]));
-    return bytes.insert(app0, QByteArray("\x00\x12stray\xff\x00\x34", 10));
-}
-
-// A GIF whose image data runs into the trailer, without the empty sub-block that should close
-// it.
-QByteArray WithoutClosingSubBlock(const QByteArray& gif) {
-    EXPECT_TRUE(gif.endsWith(QByteArray("\x00;", 2)));
-    return gif.left(gif.size() - 2) + ';';
-}
-
-const std::vector<BadFile>& BadFiles() {
-    static const std::vector<BadFile> cases = {
-        {"missing.bmp", nullptr},
-        {"empty.jpg", [] { return QByteArray(); }},
-        {"half.jpg", [] { return Cut(Jpg(), Jpg().size() / 2); }},
-        {"no_end.jpg", [] { return Cut(Jpg(), Jpg().size() - 2); }},
-        {"headers_only.jpg", [] { return Cut(Jpg(), 300); }},
-        // A segment length that runs past the end of the file.
-        {"bad_segment.jpg", [] { return Patched(Jpg(), 4, QByteArray("\xff\xf0", 2)); }},
-        {"png_inside.jpg", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
-        {"half.gif", [] { return Cut(Gif(), Gif().size() / 2); }},
-        // The closing sub-block and trailer may be missing, but not the data before them.
-        {"short_data.gif", [] { return Cut(Gif(), Gif().size() - 3); }},
-        {"bad_block.gif", [] { return Patched(Gif(), 13 + 768, QByteArray("X")); }},
-        {"bad_code_size.gif", [] { return Patched(Gif(), 13 + 768 + 10, QByteArray("\x0f")); }},
-        {"half.bmp", [] { return Cut(Bmp(), Bmp().size() / 2); }},
-        {"one_short.bmp", [] { return Cut(Bmp(), Bmp().size() - 1); }},
-        {"bad_offset.bmp", [] { return Patched(Bmp(), 10, QByteArray("\xff\xff\xff\x00", 4)); }},
-        {"png_inside.bmp", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
-        {"half.ico", [] { return Cut(Icon16(), Icon16().size() / 2); }},
-        {"one_short.ico", [] { return Cut(Icon16(), Icon16().size() - 1); }},
-        // The entry's data offset points past the end.
-        {"bad_offset.ico", [] { return Patched(Icon16(), 18, QByteArray("\x00\x00\x01\x00", 4)); }},
-        {"not_an_icon.ico", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "bmp"); }},
-        {"text.gif", [] { return QByteArray("GIF is what this is not"); }},
-    };
-    return cases;
-}
 
 class BadFileTest : public ImportTest, public ::testing::WithParamInterface<std::size_t> {};
 
@@ -1308,19 +1014,6 @@ INSTANTIATE_TEST_SUITE_P(Pictures, JpegExactTest, ::testing::ValuesIn(JpegRows()
 
 // ---- Upright pictures ----------------------------------------------------------------------
 
-// The JPEG with an EXIF orientation: an APP1 segment right after SOI holding a little-endian
-// TIFF header and one directory entry, Orientation (0x0112), a SHORT.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14);
-    exif += QByteArray("\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00", 10);
-    exif += char(orientation);
-    exif += QByteArray("\0\0\0\0\0\0", 7);  // the value's padding, then no next directory
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((exif.size() + 2) >> 8);
-    segment += char((exif.size() + 2) & 0xff);
-    return jpeg.left(2) + segment + exif + jpeg.mid(2);
-}
-
 // The stored picture's quadrants a b / c d, and where each orientation shows them upright
 // (top-left, top-right, bottom-left, bottom-right), as every viewer shows them: 2 mirrors, 3
 // turns half round, 4 flips, 5 transposes, 6 turns a quarter clockwise, 7 transposes across the
@@ -1399,17 +1092,6 @@ INSTANTIATE_TEST_SUITE_P(Orientations, OrientationTest,
 
 // ---- Colour profiles -----------------------------------------------------------------------
 
-// The JPEG with an ICC profile in an APP2 segment after its first (JFIF) segment, as cameras
-// and phones write it.
-QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc) {
-    QByteArray body = QByteArray("ICC_PROFILE\0\x01\x01", 14) + icc;
-    QByteArray segment("\xff\xe2", 2);
-    segment += char((body.size() + 2) >> 8);
-    segment += char((body.size() + 2) & 0xff);
-    const int app0 = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
-    return jpeg.left(app0) + segment + body + jpeg.mid(app0);
-}
-
 struct ProfileRow {
     const char* name;
     QColorSpace::NamedColorSpace space;
@@ -1453,29 +1135,6 @@ INSTANTIATE_TEST_SUITE_P(Spaces, ProfileTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 // ---- RLE bitmaps ---------------------------------------------------------------------------
-
-// A 32x32 8- or 4-bit bitmap whose pixels are the RLE stream given, bottom row first; palette
-// colour 0 is a green, colour 1 a red.
-QByteArray RleBitmap(int compression, const QByteArray& stream) {
-    const int bits = compression == 1 ? 8 : 4, colours = 1 << bits;
-    const int pixels = 14 + 40 + 4 * colours;
-    QByteArray b(pixels, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    picture_test::Put32(b, 10, quint32(pixels));
-    picture_test::Put32(b, 14, 40);
-    picture_test::Put32(b, 18, 32);
-    picture_test::Put32(b, 22, 32);
-    picture_test::Put16(b, 26, 1);
-    picture_test::Put16(b, 28, quint32(bits));
-    picture_test::Put32(b, 30, quint32(compression));
-    picture_test::Put32(b, 34, quint32(stream.size()));
-    for (int i = 0; i < colours; ++i)
-        picture_test::Put32(b, 54 + 4 * i, i == 0 ? 0x20b040u : i == 1 ? 0xd02010u : 0x808080u);
-    b += stream;
-    picture_test::Put32(b, 2, quint32(b.size()));
-    return b;
-}
 
 struct RleRow {
     const char* name;
@@ -1534,60 +1193,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Memory of a JPEG ----------------------------------------------------------------------
 
-// The JPEG with its frame header set to a size, progressive or baseline, and the sampling of
-// its first (luma) component; the others are sampled 1x1.
-QByteArray WithFrame(QByteArray jpeg, int width, int height, bool progressive, quint8 sampling) {
-    jpeg = WithFrameSize(jpeg, width, height);
-    qsizetype at = 2;
-    while (at + 4 <= jpeg.size()) {
-        const quint8 marker = quint8(jpeg[at + 1]);
-        if (marker == 0xC0 || marker == 0xC2) {
-            jpeg[at + 1] = char(progressive ? 0xC2 : 0xC0);
-            const int components = quint8(jpeg[at + 9]);
-            for (int i = 0; i < components; ++i)
-                jpeg[at + 11 + 3 * i] = char(i == 0 ? sampling : 0x11);
-            return jpeg;
-        }
-        at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
-}
-
-struct JpegMemoryRow {
-    const char* name;
-    int width, height;
-    bool progressive;
-    quint8 sampling;
-    qint64 coefficientBytes;  // what the decoder keeps beside its output
-};
-
-// A JPEG read in more than one scan keeps every coefficient of the picture (2 bytes each, 64 for
-// each 8x8 block of each component) until its last scan, whatever size it is scaled to. The
-// check reckons them from the frame header; a baseline JPEG keeps none.
-TEST(PictureCheck, JpegCoefficientMemory) {
-    const QByteArray small = JpegBytes(Solid(16, 16, 0xff20a040u), true);
-    const JpegMemoryRow rows[] = {
-        // 1582 x 1582 blocks in each of three components.
-        {"progressive_12649_1x1", 12649, 12649, true, 0x11, qint64(1582) * 1582 * 128 * 3},
-        // Luma in 2x2 units: 1582 x 1582 blocks; chroma 791 x 791 each.
-        {"progressive_12649_2x2", 12649, 12649, true, 0x22,
-         qint64(1582) * 1582 * 128 + 2 * qint64(791) * 791 * 128},
-        // Odd sizes round up to whole blocks: luma 126 x 125 of them, chroma 63 x 125 each.
-        {"progressive_1001x999_2x1", 1001, 999, true, 0x21,
-         qint64(126) * 125 * 128 + 2 * qint64(63) * 125 * 128},
-        {"baseline_12649_1x1", 12649, 12649, false, 0x11, 0},
-    };
-    for (const JpegMemoryRow& row : rows) {
-        QString error;
-        const auto declared = picture::CheckWholePicture(
-            QStringLiteral("jpg"),
-            WithFrame(small, row.width, row.height, row.progressive, row.sampling), &error);
-        ASSERT_TRUE(declared.has_value()) << row.name << ": " << error.toStdString();
-        EXPECT_EQ(declared->decoderBytes, row.coefficientBytes) << row.name;
-    }
-}
-
 // A file of a few hundred bytes that would make the decoder hold more than the memory budget
 // is refused before it is decoded, under the pixel budget though it is: a progressive JPEG
 // whose colour is not subsampled keeps 6 bytes of coefficients a pixel, so a square just over
@@ -1606,17 +1211,6 @@ TEST_F(ImportTest, JpegNeedingMoreThanTheMemoryBudgetIsRefused) {
 }
 
 // ---- The kinds table -------------------------------------------------------------------------
-
-// A small picture as a file of each kind holds it; empty for a kind this test does not know, so
-// that a new row of the table fails here until it has a sample.
-QByteArray Sample(const QString& extension) {
-    const QImage picture = Solid(20, 20, qRgb(40, 90, 200));
-    if (extension == u"ico") return Icon16();
-    if (extension == u"bmp") return Encoded(picture, "bmp");
-    if (extension == u"jpg") return Encoded(picture, "jpg");
-    if (extension == u"gif") return GifBytes(picture);
-    return {};
-}
 
 // Every kind of the table loads under its extension in any case, its check passes it whole and
 // refuses it cut, and the bytes of every other kind under its name are refused.
@@ -1658,191 +1252,7 @@ TEST_F(ImportTest, EveryKindInTheTableLoadsAndIsChecked) {
     EXPECT_EQ(picture::FindPictureKind(QStringLiteral("a.png")), nullptr);
 }
 
-// The desktop entry offers the editor for exactly the MIME types of the kinds it reads.
-TEST(PictureKinds, DesktopEntryNamesTheTablesMimeTypes) {
-    QFile file(QStringLiteral(TSUBU_DESKTOP_FILE));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << TSUBU_DESKTOP_FILE;
-    QStringList entry;
-    int lines = 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (!line.startsWith("MimeType=")) continue;
-        ++lines;
-        entry = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
-    }
-    ASSERT_EQ(lines, 1);
-    QStringList table;
-    for (const picture::PictureKind& kind : picture::PictureKinds()) table += kind.MimeTypes();
-    entry.sort();
-    table.sort();
-    EXPECT_EQ(entry, table);
-    EXPECT_EQ(table.removeDuplicates(), 0);
-}
-
-// ---- The completeness check on its own -----------------------------------------------------
-
-// Every cut of a picture file is noticed, wherever it falls, up to what a whole picture may
-// lack: a GIF's trailer and the empty sub-block that closes its image data.
-TEST(PictureCheck, EveryCutIsNoticed) {
-    struct Kind {
-        const char* name;
-        const char* kind;
-        QByteArray bytes;
-        qsizetype mayLack;  // bytes at the end that may be cut off
-    };
-    const QByteArray noise = GifBytes(Noise256(100, 100));
-    const QByteArray unclosed = WithoutClosingSubBlock(noise);
-    const Kind kinds[] = {
-        {.name = "jpg", .kind = "jpg", .bytes = Jpg(), .mayLack = 0},
-        {.name = "jpg, stray bytes", .kind = "jpg", .bytes = StrayJpg(), .mayLack = 0},
-        {.name = "gif", .kind = "gif", .bytes = Gif(), .mayLack = 2},
-        {.name = "gif, table restarts", .kind = "gif", .bytes = noise, .mayLack = 2},
-        {.name = "gif, unclosed", .kind = "gif", .bytes = unclosed, .mayLack = 1},
-        {.name = "bmp", .kind = "bmp", .bytes = Bmp(), .mayLack = 0},
-        {.name = "bmp, top-down V5",
-         .kind = "bmp",
-         .bytes = BmpFile(PhotoLike(40, 30), 24, 124, true),
-         .mayLack = 0},
-    };
-    for (const Kind& k : kinds) {
-        const QString kind = QString::fromLatin1(k.kind);
-        ASSERT_TRUE(picture::CheckWholePicture(kind, k.bytes).has_value()) << k.name;
-        for (qsizetype keep = 0; keep < k.bytes.size(); ++keep) {
-            QString error;
-            const bool whole =
-                picture::CheckWholePicture(kind, k.bytes.left(keep), &error).has_value();
-            ASSERT_EQ(whole, keep >= k.bytes.size() - k.mayLack) << k.name << " cut to " << keep;
-            ASSERT_EQ(error.isEmpty(), whole) << k.name << " cut to " << keep;
-        }
-    }
-}
-
-// The GIFs above are what they claim: Qt's decoder reads back the picture they were written
-// from, also when the code table fills up and starts again.
-TEST(PictureCheck, GifWriterMatchesTheDecoder) {
-    const QImage picture = Noise256(100, 100);
-    const QImage decoded = QImage::fromData(GifBytes(picture), "GIF");
-    ASSERT_EQ(decoded.size(), picture.size());
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) ASSERT_EQ(decoded.pixel(x, y), picture.pixel(x, y));
-    // One colour over 9 megapixels: the table fills up (at about 7.4) and starts again.
-    const QRgb colour = qRgb(30, 140, 90);
-    const QImage plain = QImage::fromData(OneColourGif(3000, 3000, colour), "GIF")
-                             .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(plain.size(), QSize(3000, 3000));
-    for (int y = 0; y < 3000; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
-        for (int x = 0; x < 3000; ++x) ASSERT_EQ(row[x], colour) << x << "," << y;
-    }
-}
-
-// The declared size, which the pixel budget is checked against, from each kind's headers.
-TEST(PictureCheck, DeclaredSize) {
-    struct Row {
-        const char* name;
-        const char* kind;
-        QByteArray (*bytes)();
-        qint64 width, height;
-    };
-    const Row rows[] = {
-        {.name = "jpg", .kind = "jpg", .bytes = [] { return Jpg(); }, .width = 64, .height = 48},
-        {.name = "jpg frame",
-         .kind = "jpg",
-         .bytes = [] { return WithFrameSize(Jpg(), 30000, 20000); },
-         .width = 30000,
-         .height = 20000},
-        {.name = "gif", .kind = "gif", .bytes = [] { return Gif(); }, .width = 40, .height = 30},
-        {.name = "gif image beyond its screen",
-         .kind = "gif",
-         .bytes =
-             [] {
-                 QByteArray gif = GifBytes(Solid(100, 50, 0xff102030u));
-                 picture_test::Put16(gif, 6, 10);  // the logical screen, smaller than the image
-                 picture_test::Put16(gif, 8, 10);
-                 return gif;
-             },
-         .width = 100,
-         .height = 50},
-        {.name = "bmp", .kind = "bmp", .bytes = [] { return Bmp(); }, .width = 40, .height = 30},
-        {.name = "bmp top-down",
-         .kind = "bmp",
-         .bytes = [] { return BmpFile(PhotoLike(40, 30), 24, 40, true); },
-         .width = 40,
-         .height = 30},
-    };
-    for (const Row& row : rows) {
-        const auto size = picture::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes());
-        ASSERT_TRUE(size.has_value()) << row.name;
-        EXPECT_EQ(size->width, row.width) << row.name;
-        EXPECT_EQ(size->height, row.height) << row.name;
-    }
-}
-
-// RLE bitmaps end at their end code, not at a byte count.
-TEST(PictureCheck, RleBitmapEndsAtItsEndCode) {
-    // 4x2 RLE8: a run of 4 of index 1, end of line, a run of 4, end of bitmap.
-    QByteArray bmp(14 + 40 + 8, '\0');
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    picture_test::Put32(bmp, 10, 14 + 40 + 8);
-    picture_test::Put32(bmp, 14, 40);
-    picture_test::Put32(bmp, 18, 4);
-    picture_test::Put32(bmp, 22, 2);
-    picture_test::Put16(bmp, 26, 1);
-    picture_test::Put16(bmp, 28, 8);
-    picture_test::Put32(bmp, 30, 1);
-    const QByteArray rle("\x04\x01\x00\x00\x04\x01\x00\x01", 8);
-    EXPECT_TRUE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle).has_value());
-    EXPECT_FALSE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle.left(5)).has_value());
-}
-
-}  // namespace
-
 // ---- Pictures held in memory ----------------------------------------------------------------
-
-namespace {
-
-// A PNG whose header declares width x height: a real 2x2 PNG with its IHDR size and checksum
-// rewritten, so that Qt's reader reports that size without a pixel more being there.
-QByteArray PngDeclaring(quint32 width, quint32 height) {
-    QByteArray png = Encoded(Solid(2, 2, 0xff102030u), "png");
-    for (int i = 0; i < 4; ++i) {  // big-endian, as PNG writes numbers
-        png[16 + i] = char(width >> (24 - 8 * i));
-        png[20 + i] = char(height >> (24 - 8 * i));
-    }
-    // CRC-32 of the chunk type and data (bytes 12 to 28), big-endian after them.
-    quint32 crc = 0xffffffffu;
-    for (int i = 12; i < 29; ++i) {
-        crc ^= quint8(png[i]);
-        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-    }
-    crc ^= 0xffffffffu;
-    for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
-    return png;
-}
-
-}  // namespace
-
-// Data of a kind the table reads comes out as that kind's file does (the same reader: a JPEG
-// decoded small, an RLE bitmap through the strip reader), but always as a picture to fit.
-TEST_F(ImportTest, DataOfAKindDecodesAsItsFileDoes) {
-    const std::vector<std::pair<const char*, QByteArray>> rows{
-        {"good.jpg", Encoded(PhotoLike(400, 300), "jpg")},
-        {"good.gif", Gif()},
-        {"good.bmp", Bmp()},
-        {"rle.bmp", RleBitmap(1, QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10))},
-        {"good.ico", Icon16()},
-    };
-    for (const auto& [name, bytes] : rows) {
-        const auto fromFile = files::DecodeImageFile(dir.path(), Write(name, bytes));
-        QString error;
-        const auto fromData = picture::DecodePictureData(bytes, &error);
-        ASSERT_TRUE(fromFile && fromData) << name << ": " << error.toStdString();
-        EXPECT_FALSE(fromData->icon) << name;
-        EXPECT_EQ(fromData->image, fromFile->image) << name;
-        EXPECT_EQ(fromData->size, fromFile->size) << name;
-        EXPECT_EQ(fromData->fitted, fromFile->fitted) << name;
-    }
-}
 
 // PNG, which no file of the table is, decodes by Qt's reader; placed, it covers its fit as a
 // bitmap of the same pixels does.
@@ -1858,43 +1268,156 @@ TEST_F(ImportTest, PngDataIsFittedAsTheSameBitmapIs) {
     EXPECT_EQ(ed.picTarget.Image(), fromPng);
 }
 
-// Damaged data of a kind of the table is refused by that kind's check, even where Qt's reader
-// alone would show something; data that is a whole picture of another kind is read as that.
-TEST_F(ImportTest, DamagedDataIsRefusedByItsKindsCheck) {
-    const std::set<std::string> wholeOfAnotherKind{"png_inside.jpg", "png_inside.bmp",
-                                                   "not_an_icon.ico"};
-    for (const BadFile& c : BadFiles()) {
-        if (!c.bytes) continue;
-        QString error;
-        const bool decodes = picture::DecodePictureData(c.bytes(), &error).has_value();
-        EXPECT_EQ(decodes, wholeOfAnotherKind.count(c.name) == 1) << c.name;
-        if (!decodes) {
-            EXPECT_FALSE(error.isEmpty()) << c.name;
-        }
-    }
-    EXPECT_FALSE(picture::DecodePictureData(QByteArray("hello, world")));
+// ---- Bitmaps read in strips, against decoded whole -----------------------------------------
+
+struct StreamRow {
+    const char* name;
+    int width, height;
+    picture_test::BmpStorage storage;
+};
+
+// Prints a row as the bitmap's size and storage, e.g. "33x17, 4 bits RLE4 top-down, header 40".
+void PrintTo(const StreamRow& r, std::ostream* os) {
+    const picture_test::BmpStorage& s = r.storage;
+    *os << r.width << "x" << r.height << ", " << s.bits << " bits"
+        << (s.compression == picture::kBitmapRle8   ? " RLE8"
+            : s.compression == picture::kBitmapRle4 ? " RLE4"
+                                                    : "")
+        << (s.topDown ? " top-down" : "") << ", header " << s.header
+        << (s.compression != picture::kBitmapRgb && !s.endCode ? ", no end code" : "");
 }
 
-// A picture of any kind is held to the pixel and memory budgets by the size it declares, before
-// it is decoded.
-TEST_F(ImportTest, DataIsHeldToTheBudgetsByItsDeclaredSize) {
-    struct Row {
-        quint32 width, height;
-        const char* refusal;  // part of the reason, or nullptr when it is read
+class StreamTest : public ::testing::TestWithParam<StreamRow> {
+  protected:
+    QString Write(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
+        return picture_test::StreamBitmapFile(path, error);
+    }
+
+    QTemporaryDir dir;
+};
+
+// The canvas after a bitmap read in strips equals the canvas after Qt decoded the same file whole
+// and the import fitted it; so does the fitted picture itself.
+TEST_P(StreamTest, StreamedImportEqualsTheOrdinaryOne) {
+    const StreamRow& row = GetParam();
+    const QString path =
+        Write(BmpFile(TestPicture(row.width, row.height, row.storage.bits), row.storage));
+
+    QImageReader reader(path, "bmp");
+    const QImage whole = reader.read();
+    ASSERT_FALSE(whole.isNull()) << reader.errorString().toStdString();
+    editor::IcoEditor ordinary;
+    files::PlaceImage(ordinary, {false, whole, whole.size()});
+
+    QString error;
+    const std::optional<QImage> streamed = Stream(path, &error);
+    ASSERT_TRUE(streamed.has_value()) << error.toStdString();
+    const QSize size(row.width, row.height);
+    editor::IcoEditor ed;
+    files::PlaceImage(ed, {.image = *streamed, .size = size, .fitted = true});
+    EXPECT_TRUE(picture_test::SamePixels(ed.picTarget.Image(), ordinary.picTarget.Image()));
+    EXPECT_TRUE(picture_test::SamePixels(
+        *streamed,
+        picture::Resample(whole.convertToFormat(QImage::Format_RGB32), picture::CanvasFit(size))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StreamTest,
+    ::testing::Values(
+        StreamRow{"scan_4000x4000_24", 4000, 4000, {.bits = 24}},
+        StreamRow{"one_pixel_24", 1, 1, {.bits = 24}}, StreamRow{"small_odd_1", 3, 5, {.bits = 1}},
+        StreamRow{"odd_1", 77, 35, {.bits = 1}}, StreamRow{"odd_4", 33, 17, {.bits = 4}},
+        StreamRow{"odd_8_top_down", 37, 41, {.bits = 8, .topDown = true}},
+        StreamRow{"odd_24_top_down", 101, 67, {.bits = 24, .topDown = true}},
+        StreamRow{"wide_32", 1000, 3, {.bits = 32}}, StreamRow{"tall_8", 5, 1000, {.bits = 8}},
+        StreamRow{"v5_header_24", 64, 48, {.bits = 24, .header = 124}},
+        StreamRow{"v4_header_32_no_alpha", 64, 48, {.bits = 32, .header = 108}},
+        StreamRow{"rle8", 61, 45, {.bits = 8, .compression = picture::kBitmapRle8}},
+        StreamRow{"rle8_top_down",
+                  300,
+                  200,
+                  {.bits = 8, .topDown = true, .compression = picture::kBitmapRle8}},
+        StreamRow{"rle8_closed_by_end_of_line",
+                  61,
+                  45,
+                  {.bits = 8, .compression = picture::kBitmapRle8, .endCode = false}},
+        StreamRow{"rle4_odd", 63, 45, {.bits = 4, .compression = picture::kBitmapRle4}},
+        StreamRow{"rle4_large", 900, 700, {.bits = 4, .compression = picture::kBitmapRle4}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Bitmaps read in strips through the load ------------------------------------------------
+
+class StreamImportTest : public StreamTest {
+  protected:
+    // Loads with the reader's allocation limit set to `megabytes` (0: none).
+    bool Load(editor::IcoEditor& ed, const QString& name, int megabytes, QString* error = nullptr) {
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(megabytes);
+        const bool loaded = files::LoadImageFile(ed, dir.path(), name, error);
+        QImageReader::setAllocationLimit(limit);
+        return loaded;
+    }
+};
+
+// A bitmap beyond the reader's allocation limit is read in strips, whatever the pixel budget,
+// and lands as the same bitmap decoded whole does where the limit allows it.
+TEST_F(StreamImportTest, BitmapBeyondTheAllocationLimitIsStreamed) {
+    Write(BmpFile(TestPicture(1200, 900, 24), {.bits = 24}));  // 4.3 MB as 32-bit pixels
+    const QString name = QStringLiteral("picture.bmp");
+    editor::IcoEditor whole, streamed;
+    ASSERT_TRUE(Load(whole, name, 0));
+    QString error;
+    ASSERT_TRUE(Load(streamed, name, 4, &error)) << error.toStdString();
+    EXPECT_TRUE(picture_test::SamePixels(streamed.picTarget.Image(), whole.picTarget.Image()));
+
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4);
+    const std::optional<picture::ImportedPicture> small =
+        files::DecodeImageFile(dir.path(), name, &error, 1000);
+    QImageReader::setAllocationLimit(limit);
+    ASSERT_TRUE(small.has_value()) << error.toStdString();
+    EXPECT_TRUE(small->fitted);
+    EXPECT_EQ(small->image.size(), QSize(32, 32));
+}
+
+// What a streamed bitmap may not be: cut off, too many pixels, a file over the streaming cap.
+// Each is refused with a reason and leaves the canvas alone.
+TEST_F(StreamImportTest, RefusesWhatCannotBeStreamed) {
+    const QByteArray rle = BmpFile(TestPicture(700, 500, 8), {.bits = 8, .compression = 1});
+    QByteArray huge = rle;
+    Put32(huge, 18, 40000);  // 40000x30000: 1.2 gigapixels declared by a small file
+    Put32(huge, 22, 30000);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 size;  // grown (sparse) to this size when set
+    } rows[] = {
+        {"uncompressed_cut", BmpFile(TestPicture(1200, 900, 24), {}).chopped(100), 0},
+        {"rle_cut", rle.chopped(rle.size() / 2), 0},
+        {"rle_too_many_pixels", huge, 0},
+        {"over_the_cap", BmpFile(TestPicture(1200, 900, 24), {}),
+         picture::kMaxStreamedFileSize + 1},
     };
-    const Row rows[] = {
-        {2, 2, nullptr},
-        {20000, 20000, "more pixels"},   // 400 megapixels
-        {12000, 6000, "MiB to decode"},  // 72 megapixels, over 512 MiB at 8 bytes a pixel
-    };
-    for (const Row& r : rows) {
-        QString error;
-        const auto picture = picture::DecodePictureData(PngDeclaring(r.width, r.height), &error);
-        if (!r.refusal) {
-            EXPECT_TRUE(picture) << error.toStdString();
-        } else {
-            EXPECT_FALSE(picture) << r.width << "x" << r.height;
-            EXPECT_TRUE(error.contains(QLatin1String(r.refusal))) << error.toStdString();
+    for (const auto& row : rows) {
+        const QString path = Write(row.bytes);
+        if (row.size > 0) {
+            ASSERT_TRUE(QFile::resize(path, row.size)) << row.name;
         }
+        editor::IcoEditor ed;
+        const QImage before = ed.picTarget.Image();
+        QString error;
+        // 1 MB: each of these is beyond it, so it is streamed.
+        EXPECT_FALSE(Load(ed, QStringLiteral("picture.bmp"), 1, &error)) << row.name;
+        EXPECT_FALSE(error.isEmpty()) << row.name;
+        EXPECT_EQ(ed.picTarget.Image(), before) << row.name;
     }
 }
+
+}  // namespace

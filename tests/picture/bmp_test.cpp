@@ -3,185 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "editor/color.h"
-#include "files/loadimage.h"
 #include "picture/import.h"
+#include "picture/kinds.h"
 #include "picture/reduce.h"
+#include "support/bmpstream.h"
 #include "support/icofixture.h"
 #include "support/qtprint.h"
 #include "support/slowfiles.h"
 
 namespace {
 
-using picture_test::Put16;
-using picture_test::Put32;
+// ---- The strip reader ------------------------------------------------------------------------
 
-// ---- Bitmaps written by the test -----------------------------------------------------------
-
-// How a test bitmap is stored.
-struct Storage {
-    int bits = 24;
-    bool topDown = false;
-    int compression = picture::kBitmapRgb;
-    int header = 40;
-    bool endCode = true;  // an RLE stream closed by its end code, not only by its last end of line
-};
-
-// One row of indices as RLE8 or RLE4: runs of three or more as runs, the rest as literal
-// stretches (or single-pixel runs, which are shorter than a literal of one or two).
-void EncodeRleRow(const uchar* indices, int width, bool rle4, QByteArray& out) {
-    int x = 0;
-    const auto runAt = [&](int at) {
-        int n = 1;
-        while (at + n < width && n < 255 && indices[at + n] == indices[at]) ++n;
-        return n;
-    };
-    while (x < width) {
-        const int run = runAt(x);
-        if (run >= 3 || width - x < 3) {
-            const int n = std::min(run, width - x);
-            out += char(n);
-            out += char(rle4 ? indices[x] << 4 | indices[x] : indices[x]);
-            x += n;
-            continue;
-        }
-        int end = x;
-        while (end < width && end - x < 255 && runAt(end) < 3) ++end;
-        const int n = end - x;
-        if (n < 3) {
-            for (; x < end; ++x)
-                out += QByteArray{"\x01"} + char(rle4 ? indices[x] << 4 : indices[x]);
-            continue;
-        }
-        out += '\0';
-        out += char(n);
-        QByteArray literal;
-        for (int i = 0; i < n; ++i) {
-            if (!rle4) {
-                literal += char(indices[x + i]);
-            } else if (i % 2 == 0) {
-                literal += char(indices[x + i] << 4);
-            } else {
-                literal[literal.size() - 1] = char(quint8(literal.back()) | indices[x + i]);
-            }
-        }
-        if (literal.size() % 2) literal += '\0';
-        out += literal;
-        x = end;
-    }
-}
-
-// A BMP file of the picture: Format_Indexed8 for 1 to 8 bits (its colour table the palette),
-// Format_RGB32 for 24 and 32.
-QByteArray BmpFile(const QImage& picture, const Storage& s) {
-    const int width = picture.width(), height = picture.height();
-    const int colours = s.bits <= 8 ? int(picture.colorCount()) : 0;
-    const int pixels = 14 + s.header + 4 * colours;
-    QByteArray b(pixels, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, quint32(pixels));
-    Put32(b, 14, quint32(s.header));
-    Put32(b, 18, quint32(width));
-    Put32(b, 22, quint32(s.topDown ? -height : height));
-    Put16(b, 26, 1);
-    Put16(b, 28, quint32(s.bits));
-    Put32(b, 30, quint32(s.compression));
-    Put32(b, 46, quint32(colours));
-    for (int i = 0; i < colours; ++i) Put32(b, 14 + s.header + 4 * i, picture.color(i) & 0xffffffu);
-    const int stride = (width * s.bits + 31) / 32 * 4;
-    for (int i = 0; i < height; ++i) {
-        const int y = s.topDown ? i : height - 1 - i;
-        const uchar* line = picture.constScanLine(y);
-        if (s.compression != picture::kBitmapRgb) {
-            EncodeRleRow(line, width, s.compression == picture::kBitmapRle4, b);
-            if (i < height - 1 || !s.endCode) b += QByteArray("\0\0", 2);
-            continue;
-        }
-        QByteArray row(stride, '\0');
-        for (int x = 0; x < width; ++x) {
-            if (s.bits > 8) {
-                const QRgb c = reinterpret_cast<const QRgb*>(line)[x];
-                const int p = x * s.bits / 8;
-                row[p] = char(qBlue(c));
-                row[p + 1] = char(qGreen(c));
-                row[p + 2] = char(qRed(c));
-                if (s.bits == 32) row[p + 3] = char(x % 251);  // no alpha: must be ignored
-                continue;
-            }
-            const int bit = x * s.bits;  // the leftmost pixel in the high bits
-            row[bit / 8] = char(quint8(row[bit / 8]) | line[x] << (8 - s.bits - bit % 8));
-        }
-        b += row;
-    }
-    if (s.compression != picture::kBitmapRgb && s.endCode) b += QByteArray("\0\1", 2);
-    Put32(b, 2, quint32(b.size()));
-    return b;
-}
-
-// Colour noise over a gradient (a scan's fine detail), or for palette depths indices in short
-// runs and noise, so that RLE uses both its run and its literal codes.
-QImage TestPicture(int width, int height, int bits) {
-    quint32 seed = 2463534242u;
-    const auto next = [&] {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return seed;
-    };
-    if (bits > 8) {
-        QImage image(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const int n = int(next() % 48);
-                row[x] = qRgb((x * 200 / width + n) % 256, (y * 200 / height + n) % 256,
-                              (x + y + n) % 256);
-            }
-        }
-        return image;
-    }
-    const int colours = 1 << bits;
-    QImage image(width, height, QImage::Format_Indexed8);
-    image.setColorCount(colours);
-    for (int i = 0; i < colours; ++i)
-        image.setColor(i, qRgb(i * 37 % 256, 255 - i * 11 % 256, i * 5));
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            row[x] = uchar((next() % 3 == 0 ? next() : unsigned(x / 9 + y / 4)) % colours);
-    }
-    return image;
-}
-
-// ---- Streamed against ordinary -------------------------------------------------------------
-
-struct StreamRow {
-    const char* name;
-    int width, height;
-    Storage storage;
-};
-
-// Prints a row as the bitmap's size and storage, e.g. "33x17, 4 bits RLE4 top-down, header 40".
-void PrintTo(const StreamRow& r, std::ostream* os) {
-    const Storage& s = r.storage;
-    *os << r.width << "x" << r.height << ", " << s.bits << " bits"
-        << (s.compression == picture::kBitmapRle8   ? " RLE8"
-            : s.compression == picture::kBitmapRle4 ? " RLE4"
-                                                    : "")
-        << (s.topDown ? " top-down" : "") << ", header " << s.header
-        << (s.compression != picture::kBitmapRgb && !s.endCode ? ", no end code" : "");
-}
-
-class StreamTest : public ::testing::TestWithParam<StreamRow> {
+// Bitmaps written to a file and read in strips.
+class StreamImportTest : public ::testing::Test {
   protected:
     QString Write(const QByteArray& bytes) {
         const QString path = dir.filePath(QStringLiteral("picture.bmp"));
@@ -191,136 +32,11 @@ class StreamTest : public ::testing::TestWithParam<StreamRow> {
         return path;
     }
     std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const std::optional<picture::BitmapLayout> layout =
-            picture::StreamableBitmap(file.read(picture::kBitmapHeadSize));
-        if (!layout) {
-            ADD_FAILURE() << "not streamable";
-            return std::nullopt;
-        }
-        return picture::StreamBitmap(file, *layout, error);
+        return picture_test::StreamBitmapFile(path, error);
     }
 
     QTemporaryDir dir;
 };
-
-// The canvas after a bitmap read in strips equals the canvas after Qt decoded the same file whole
-// and the import fitted it; so does the fitted picture itself.
-TEST_P(StreamTest, StreamedImportEqualsTheOrdinaryOne) {
-    const StreamRow& row = GetParam();
-    const QString path =
-        Write(BmpFile(TestPicture(row.width, row.height, row.storage.bits), row.storage));
-
-    QImageReader reader(path, "bmp");
-    const QImage whole = reader.read();
-    ASSERT_FALSE(whole.isNull()) << reader.errorString().toStdString();
-    editor::IcoEditor ordinary;
-    files::PlaceImage(ordinary, {false, whole, whole.size()});
-
-    QString error;
-    const std::optional<QImage> streamed = Stream(path, &error);
-    ASSERT_TRUE(streamed.has_value()) << error.toStdString();
-    const QSize size(row.width, row.height);
-    editor::IcoEditor ed;
-    files::PlaceImage(ed, {.image = *streamed, .size = size, .fitted = true});
-    EXPECT_TRUE(picture_test::SamePixels(ed.picTarget.Image(), ordinary.picTarget.Image()));
-    EXPECT_TRUE(picture_test::SamePixels(
-        *streamed,
-        picture::Resample(whole.convertToFormat(QImage::Format_RGB32), picture::CanvasFit(size))));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, StreamTest,
-    ::testing::Values(
-        StreamRow{"scan_4000x4000_24", 4000, 4000, {.bits = 24}},
-        StreamRow{"one_pixel_24", 1, 1, {.bits = 24}}, StreamRow{"small_odd_1", 3, 5, {.bits = 1}},
-        StreamRow{"odd_1", 77, 35, {.bits = 1}}, StreamRow{"odd_4", 33, 17, {.bits = 4}},
-        StreamRow{"odd_8_top_down", 37, 41, {.bits = 8, .topDown = true}},
-        StreamRow{"odd_24_top_down", 101, 67, {.bits = 24, .topDown = true}},
-        StreamRow{"wide_32", 1000, 3, {.bits = 32}}, StreamRow{"tall_8", 5, 1000, {.bits = 8}},
-        StreamRow{"v5_header_24", 64, 48, {.bits = 24, .header = 124}},
-        StreamRow{"v4_header_32_no_alpha", 64, 48, {.bits = 32, .header = 108}},
-        StreamRow{"rle8", 61, 45, {.bits = 8, .compression = picture::kBitmapRle8}},
-        StreamRow{"rle8_top_down",
-                  300,
-                  200,
-                  {.bits = 8, .topDown = true, .compression = picture::kBitmapRle8}},
-        StreamRow{"rle8_closed_by_end_of_line",
-                  61,
-                  45,
-                  {.bits = 8, .compression = picture::kBitmapRle8, .endCode = false}},
-        StreamRow{"rle4_odd", 63, 45, {.bits = 4, .compression = picture::kBitmapRle4}},
-        StreamRow{"rle4_large", 900, 700, {.bits = 4, .compression = picture::kBitmapRle4}}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// ---- Through the import ----------------------------------------------------------------------
-
-class StreamImportTest : public StreamTest {
-  protected:
-    // Loads with the reader's allocation limit set to `megabytes` (0: none).
-    bool Load(editor::IcoEditor& ed, const QString& name, int megabytes, QString* error = nullptr) {
-        const int limit = QImageReader::allocationLimit();
-        QImageReader::setAllocationLimit(megabytes);
-        const bool loaded = files::LoadImageFile(ed, dir.path(), name, error);
-        QImageReader::setAllocationLimit(limit);
-        return loaded;
-    }
-};
-
-// A bitmap beyond the reader's allocation limit is read in strips, whatever the pixel budget,
-// and lands as the same bitmap decoded whole does where the limit allows it.
-TEST_F(StreamImportTest, BitmapBeyondTheAllocationLimitIsStreamed) {
-    Write(BmpFile(TestPicture(1200, 900, 24), {.bits = 24}));  // 4.3 MB as 32-bit pixels
-    const QString name = QStringLiteral("picture.bmp");
-    editor::IcoEditor whole, streamed;
-    ASSERT_TRUE(Load(whole, name, 0));
-    QString error;
-    ASSERT_TRUE(Load(streamed, name, 4, &error)) << error.toStdString();
-    EXPECT_TRUE(picture_test::SamePixels(streamed.picTarget.Image(), whole.picTarget.Image()));
-
-    const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(4);
-    const std::optional<picture::ImportedPicture> small =
-        files::DecodeImageFile(dir.path(), name, &error, 1000);
-    QImageReader::setAllocationLimit(limit);
-    ASSERT_TRUE(small.has_value()) << error.toStdString();
-    EXPECT_TRUE(small->fitted);
-    EXPECT_EQ(small->image.size(), QSize(32, 32));
-}
-
-// What a streamed bitmap may not be: cut off, too many pixels, a file over the streaming cap.
-// Each is refused with a reason and leaves the canvas alone.
-TEST_F(StreamImportTest, RefusesWhatCannotBeStreamed) {
-    const QByteArray rle = BmpFile(TestPicture(700, 500, 8), {.bits = 8, .compression = 1});
-    QByteArray huge = rle;
-    Put32(huge, 18, 40000);  // 40000x30000: 1.2 gigapixels declared by a small file
-    Put32(huge, 22, 30000);
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        qint64 size;  // grown (sparse) to this size when set
-    } rows[] = {
-        {"uncompressed_cut", BmpFile(TestPicture(1200, 900, 24), {}).chopped(100), 0},
-        {"rle_cut", rle.chopped(rle.size() / 2), 0},
-        {"rle_too_many_pixels", huge, 0},
-        {"over_the_cap", BmpFile(TestPicture(1200, 900, 24), {}),
-         picture::kMaxStreamedFileSize + 1},
-    };
-    for (const auto& row : rows) {
-        const QString path = Write(row.bytes);
-        if (row.size > 0) {
-            ASSERT_TRUE(QFile::resize(path, row.size)) << row.name;
-        }
-        editor::IcoEditor ed;
-        const QImage before = ed.picTarget.Image();
-        QString error;
-        // 1 MB: each of these is beyond it, so it is streamed.
-        EXPECT_FALSE(Load(ed, QStringLiteral("picture.bmp"), 1, &error)) << row.name;
-        EXPECT_FALSE(error.isEmpty()) << row.name;
-        EXPECT_EQ(ed.picTarget.Image(), before) << row.name;
-    }
-}
 
 // ---- RLE streams that set few pixels -------------------------------------------------------
 
@@ -524,7 +240,8 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
                                              row.codes));
         QString error;
         const std::optional<picture::ImportedPicture> picture =
-            files::DecodeImageFile(dir.path(), QStringLiteral("picture.bmp"), &error);
+            picture::DecodePictureFile(*picture::FindPictureKind(QStringLiteral("picture.bmp")),
+                                       dir.filePath(QStringLiteral("picture.bmp")), &error);
         ASSERT_TRUE(picture.has_value()) << error.toStdString();
         EXPECT_EQ(picture->size, QSize(int(row.width), int(row.height)));
         ASSERT_TRUE(picture->fitted);
@@ -546,107 +263,24 @@ TEST_F(StreamImportTest, ATinyRleFileDeclaringAHugePictureLoads) {
     }
 }
 
-// ---- Reduction ---------------------------------------------------------------------------
+// ---- The completeness check ------------------------------------------------------------------
 
-// Rows may arrive in any order and in any grouping: the sums are exact.
-TEST(AreaReducer, RowOrderDoesNotMatter) {
-    const QImage picture = TestPicture(97, 61, 24);
-    const QSize fit(32, 20);
-    picture::AreaReducer backwards(QSize(97, 61), fit);
-    for (int y = 60; y >= 0; --y)
-        backwards.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
-    EXPECT_TRUE(picture_test::SamePixels(backwards.Result(), picture::ReduceImage(picture, fit)));
-}
-
-// Rows given in part over a fill colour, or as runs of one colour, count as the same rows
-// given whole.
-TEST(AreaReducer, PartRowsAndUniformRunsEqualWholeRows) {
-    const QImage picture = TestPicture(97, 61, 24);
-    const QRgb fill = qRgb(250, 3, 77);
-    const QSize fit(32, 20);
-    struct Part {
-        const char* name;
-        qint64 from, to;
-    };
-    const Part parts[] = {
-        {"whole row", 0, 97},   {"nothing given", 40, 40},     {"left edge", 0, 1},
-        {"right edge", 96, 97}, {"inside one column", 10, 11}, {"across columns", 5, 70},
-    };
-    for (const Part& part : parts) {
-        SCOPED_TRACE(part.name);
-        QImage expected = picture.copy();
-        picture::AreaReducer given(QSize(97, 61), fit);
-        for (int y = 0; y < 61; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(expected.scanLine(y));
-            for (int x = 0; x < 97; ++x) {
-                if (x < part.from || x >= part.to) row[x] = fill;
-            }
-            given.AddRowOver(y, fill, reinterpret_cast<const QRgb*>(picture.constScanLine(y)),
-                             part.from, part.to);
-        }
-        EXPECT_TRUE(picture_test::SamePixels(given.Result(), picture::ReduceImage(expected, fit)));
-    }
-
-    struct Run {
-        const char* name;
-        qint64 first, count;
-    };
-    const Run runs[] = {
-        {"one row", 30, 1},    {"first rows", 0, 7},
-        {"last rows", 50, 11}, {"across target rows", 13, 29},
-        {"every row", 0, 61},  {"none", 20, 0},
-    };
-    for (const Run& run : runs) {
-        SCOPED_TRACE(run.name);
-        QImage expected = picture.copy();
-        picture::AreaReducer reducer(QSize(97, 61), fit);
-        for (int y = 0; y < 61; ++y) {
-            if (y >= run.first && y < run.first + run.count) {
-                std::fill_n(reinterpret_cast<QRgb*>(expected.scanLine(y)), 97, fill);
-            } else {
-                reducer.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
-            }
-        }
-        reducer.AddUniformRows(run.first, run.count, fill);
-        EXPECT_TRUE(
-            picture_test::SamePixels(reducer.Result(), picture::ReduceImage(expected, fit)));
-    }
-}
-
-// Blocks that line up with the target's pixels give their own colours; a target pixel that
-// straddles two source pixels gets each by its share of the area.
-TEST(AreaReducer, AveragesByArea) {
-    QImage blocks(6, 3, QImage::Format_RGB32);
-    for (int x = 0; x < 6; ++x) {
-        for (int y = 0; y < 3; ++y)
-            blocks.setPixel(x, y, x < 3 ? qRgb(30, 60, 90) : qRgb(90, 0, 0));
-    }
-    const QImage halves = picture::ReduceImage(blocks, QSize(2, 1));
-    EXPECT_EQ(halves.pixel(0, 0), qRgb(30, 60, 90));
-    EXPECT_EQ(halves.pixel(1, 0), qRgb(90, 0, 0));
-    // Three source columns into two: the middle one is split half and half.
-    QImage three(3, 1, QImage::Format_RGB32);
-    three.setPixel(0, 0, qRgb(0, 0, 0));
-    three.setPixel(1, 0, qRgb(200, 100, 40));
-    three.setPixel(2, 0, qRgb(100, 100, 100));
-    const QImage two = picture::ReduceImage(three, QSize(2, 1));
-    EXPECT_EQ(two.pixel(0, 0), qRgb(67, 33, 13));    // (0 * 2 + 200) / 3, rounded
-    EXPECT_EQ(two.pixel(1, 0), qRgb(133, 100, 80));  // (200 + 100 * 2) / 3
-}
-
-// The reduction stays close to Qt's own smooth scaling, which the import used before.
-TEST(AreaReducer, AgreesWithQtSmoothScaling) {
-    const QImage picture = TestPicture(640, 480, 24);
-    const QImage ours = picture::ReduceImage(picture, QSize(32, 24));
-    const QImage qt = picture.scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (int y = 0; y < 24; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            const QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
-            ASSERT_NEAR(qRed(a), qRed(b), 2) << x << "," << y;
-            ASSERT_NEAR(qGreen(a), qGreen(b), 2) << x << "," << y;
-            ASSERT_NEAR(qBlue(a), qBlue(b), 2) << x << "," << y;
-        }
-    }
+// RLE bitmaps end at their end code, not at a byte count.
+TEST(PictureCheck, RleBitmapEndsAtItsEndCode) {
+    // 4x2 RLE8: a run of 4 of index 1, end of line, a run of 4, end of bitmap.
+    QByteArray bmp(14 + 40 + 8, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    picture_test::Put32(bmp, 10, 14 + 40 + 8);
+    picture_test::Put32(bmp, 14, 40);
+    picture_test::Put32(bmp, 18, 4);
+    picture_test::Put32(bmp, 22, 2);
+    picture_test::Put16(bmp, 26, 1);
+    picture_test::Put16(bmp, 28, 8);
+    picture_test::Put32(bmp, 30, 1);
+    const QByteArray rle("\x04\x01\x00\x00\x04\x01\x00\x01", 8);
+    EXPECT_TRUE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle).has_value());
+    EXPECT_FALSE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle.left(5)).has_value());
 }
 
 }  // namespace
