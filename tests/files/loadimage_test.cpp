@@ -19,7 +19,6 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -1287,21 +1286,8 @@ void PrintTo(const StreamRow& r, std::ostream* os) {
         << (s.compression != picture::kBitmapRgb && !s.endCode ? ", no end code" : "");
 }
 
-class StreamTest : public ::testing::TestWithParam<StreamRow> {
-  protected:
-    QString Write(const QByteArray& bytes) {
-        const QString path = dir.filePath(QStringLiteral("picture.bmp"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
-        return picture_test::StreamBitmapFile(path, error);
-    }
-
-    QTemporaryDir dir;
-};
+class StreamTest : public picture_test::BitmapFileTest,
+                   public ::testing::WithParamInterface<StreamRow> {};
 
 // The canvas after a bitmap read in strips equals the canvas after Qt decoded the same file whole
 // and the import fitted it; so does the fitted picture itself.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -19,24 +17,8 @@
 
 namespace {
 
-// ---- The strip reader ------------------------------------------------------------------------
-
 // Bitmaps written to a file and read in strips.
-class StreamImportTest : public ::testing::Test {
-  protected:
-    QString Write(const QByteArray& bytes) {
-        const QString path = dir.filePath(QStringLiteral("picture.bmp"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
-        return picture_test::StreamBitmapFile(path, error);
-    }
-
-    QTemporaryDir dir;
-};
+class StreamImportTest : public picture_test::BitmapFileTest {};
 
 // ---- RLE streams that set few pixels -------------------------------------------------------
 

@@ -6,7 +6,7 @@
 #include "support/pictures.h"
 
 // The GIF files the tests write: the import's GIF cases are in the tables of every kind
-// (kinds_test.cpp) and in the loading tests of the document.
+// (kinds_test.cpp) and in the loading onto the canvas (tests/files/loadimage_test.cpp).
 namespace {
 
 using picture_test::GifBytes;

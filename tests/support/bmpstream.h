@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 #include <optional>
 
 #include "picture/bmp.h"
@@ -27,5 +28,23 @@ inline std::optional<QImage> StreamBitmapFile(const QString& path, QString* erro
     }
     return picture::StreamBitmap(file, *layout, error);
 }
+
+// A folder to write a bitmap file into, and the strip reader on it.
+class BitmapFileTest : public ::testing::Test {
+  protected:
+    // Writes picture.bmp; returns its path.
+    QString Write(const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("picture.bmp"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    std::optional<QImage> Stream(const QString& path, QString* error = nullptr) {
+        return StreamBitmapFile(path, error);
+    }
+
+    QTemporaryDir dir;
+};
 
 }  // namespace picture_test
