@@ -3,7 +3,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -17,18 +16,15 @@
 #include "picture/ico.h"
 #include "picture/icowriter.h"
 #include "support/photo.h"
+#include "support/pictures.h"
 #include "window_fixture.h"
 
 namespace {
 
 using editor::RGB;
 using shell::FakeUi;
-
-QImage Solid(int width, int height, QRgb color) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
+using testing_support::Encoded;
+using testing_support::Solid;
 
 // Writes a picture into folder; returns its full path.
 QString WritePicture(const QTemporaryDir& folder, const QString& name, const QImage& image,
@@ -306,14 +302,6 @@ INSTANTIATE_TEST_SUITE_P(Quoting, CommandLineTest, ::testing::Values(false, true
                          [](const auto& row) { return row.param ? "quoted" : "plain"; });
 
 // ---- Pictures from and to other programs: paste, copy, drops of data -------------------------
-
-QByteArray Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format)) << format;
-    return bytes;
-}
 
 class PasteTest : public ImportWindowTest {
   protected:
