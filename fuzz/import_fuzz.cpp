@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "editor/icoeditor.h"
+#include "files/loadimage.h"
 #include "files/location.h"
 #include "picture/import.h"
 #include "picture/kinds.h"
