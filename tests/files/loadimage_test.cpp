@@ -30,6 +30,7 @@
 #include "support/bmpfixture.h"
 #include "support/bmpstream.h"
 #include "support/damagedfiles.h"
+#include "support/exactfit.h"
 #include "support/giffixture.h"
 #include "support/icofixture.h"
 #include "support/jpegfixture.h"
@@ -67,8 +68,14 @@ using picture_test::WithoutClosingSubBlock;
 using picture_test::WithProfile;
 using testing_support::Colour256;
 using testing_support::Encoded;
+using testing_support::ExactCanvas;
+using testing_support::ExactFit;
+using testing_support::ExactPixel;
+using testing_support::LargestSquareSide;
+using testing_support::LevelsOff;
 using testing_support::Noise256;
 using testing_support::PhotoLike;
+using testing_support::SizeName;
 using testing_support::Solid;
 
 constexpr editor::ColorValue kMarker = RGB(0, 160, 0);  // what the canvas showed before
@@ -484,14 +491,6 @@ TEST_F(ImportTest, OnlyRegularFilesWithinTheCapAreRead) {
 
 // ---- Pixel budget ----------------------------------------------------------------------------
 
-// The side of the largest square of at most `pixels` pixels.
-int LargestSquareSide(qint64 pixels) {
-    int side = int(std::sqrt(double(pixels)));
-    while (qint64(side + 1) * (side + 1) <= pixels) ++side;
-    while (qint64(side) * side > pixels) --side;
-    return side;
-}
-
 // A picture may declare at most the budget's pixels, whatever the file holds. The JPEG rows
 // patch the frame size of a small file: the decoder would size its buffers by it (for a
 // progressive one, gigabytes), while a baseline one of 12000x12000 is decoded scaled down.
@@ -781,16 +780,6 @@ TEST_P(ThinTest, ThinPictureDrawsOneRowOrColumn) {
     }
 }
 
-// A test name for a picture size, "w33x32". Appended piece by piece: GCC 12 at -O3 takes
-// "w" + std::string for an overlapping copy and warns (-Wrestrict), wrongly.
-std::string SizeName(long long width, long long height) {
-    std::string name = "w";
-    name += std::to_string(width);
-    name += 'x';
-    name += std::to_string(height);
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Shapes, ThinTest,
                          ::testing::Values(ThinRow{1, 5000}, ThinRow{5000, 1}, ThinRow{64, 1},
                                            ThinRow{1, 64}, ThinRow{1000, 10}, ThinRow{10, 1000},
@@ -815,62 +804,6 @@ QImage Noise(int width, int height) {
     return image;
 }
 
-// One canvas pixel of the exact fit of a picture, computed on its own in doubles.
-struct ExactPixel {
-    bool covered = false;  // its centre lies in the picture (on the first edge: outside)
-    bool whole = false;    // the picture covers all of it
-    double rgb[3] = {};    // the picture's average over the part of the pixel it covers
-};
-using ExactCanvas = std::array<std::array<ExactPixel, 32>, 32>;  // [y][x]
-
-// The picture of w x h lies on [left, left + w k) x [top, top + h k) of the canvas,
-// k = 32 / max(w, h), centred across its short side.
-ExactCanvas ExactFit(const QImage& image) {
-    const QImage picture = image.convertToFormat(QImage::Format_RGB32);
-    const int w = picture.width(), h = picture.height();
-    const double k = 32.0 / std::max(w, h);
-    const double left = w >= h ? 0 : (h - w) / 2.0 * k, top = w >= h ? (w - h) / 2.0 * k : 0;
-    const double right = left + w * k, bottom = top + h * k;
-    constexpr double kEps = 1e-9;
-    ExactCanvas canvas;
-    for (int cy = 0; cy < 32; ++cy) {
-        for (int cx = 0; cx < 32; ++cx) {
-            ExactPixel& out = canvas[std::size_t(cy)][std::size_t(cx)];
-            out.covered = cx + 0.5 > left + kEps && cx + 0.5 <= right + kEps &&
-                          cy + 0.5 > top + kEps && cy + 0.5 <= bottom + kEps;
-            out.whole = cx >= left - kEps && cx + 1 <= right + kEps && cy >= top - kEps &&
-                        cy + 1 <= bottom + kEps;
-            if (!out.covered) continue;
-            const double x0 = std::max(0.0, (cx - left) / k),
-                         x1 = std::min(1.0 * w, (cx + 1 - left) / k);
-            const double y0 = std::max(0.0, (cy - top) / k),
-                         y1 = std::min(1.0 * h, (cy + 1 - top) / k);
-            double sum[3] = {}, area = 0;
-            for (int sy = int(std::floor(y0)); sy < std::min(h, int(std::ceil(y1))); ++sy) {
-                const double wy = std::min(y1, sy + 1.0) - std::max(y0, double(sy));
-                const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
-                for (int sx = int(std::floor(x0)); sx < std::min(w, int(std::ceil(x1))); ++sx) {
-                    const double weight = wy * (std::min(x1, sx + 1.0) - std::max(x0, double(sx)));
-                    sum[0] += qRed(row[sx]) * weight;
-                    sum[1] += qGreen(row[sx]) * weight;
-                    sum[2] += qBlue(row[sx]) * weight;
-                    area += weight;
-                }
-            }
-            for (int c = 0; c < 3; ++c) out.rgb[c] = sum[c] / area;
-        }
-    }
-    return canvas;
-}
-
-// How far each channel of a canvas pixel (0x00BBGGRR) is from the exact average, in levels.
-std::array<double, 3> LevelsOff(qint64 got, const ExactPixel& exact) {
-    const int channels[3] = {int(got & 0xff), int(got >> 8 & 0xff), int(got >> 16 & 0xff)};
-    std::array<double, 3> off;
-    for (std::size_t c = 0; c < 3; ++c) off[c] = std::abs(channels[c] - exact.rgb[c]);
-    return off;
-}
-
 class FitAccuracyTest : public ImportTest, public ::testing::WithParamInterface<QSize> {};
 
 // Each canvas pixel that the fitted picture covers fully is the exact area average of the
@@ -890,7 +823,7 @@ TEST_P(FitAccuracyTest, EveryFullyCoveredPixelIsTheExactAreaAverage) {
         for (int cx = 0; cx < 32; ++cx) {
             const ExactPixel& pixel = exact[std::size_t(cy)][std::size_t(cx)];
             if (!pixel.whole) continue;
-            const std::array<double, 3> off = LevelsOff(Pixel(cx, cy), pixel);
+            const std::array<double, 3> off = LevelsOff(ed.picTarget.Image().pixel(cx, cy), pixel);
             for (int c = 0; c < 3; ++c) {
                 const int levels = int(std::ceil(off[std::size_t(c)] - kEps));
                 worst = std::max(worst, levels);
@@ -998,7 +931,7 @@ TEST_P(JpegExactTest, EveryCoveredPixelIsWithinTwoLevelsOfTheFullDecode) {
                 ASSERT_EQ(Pixel(cx, cy), kMarker) << cx << "," << cy;
                 continue;
             }
-            const std::array<double, 3> off = LevelsOff(Pixel(cx, cy), pixel);
+            const std::array<double, 3> off = LevelsOff(ed.picTarget.Image().pixel(cx, cy), pixel);
             for (std::size_t c = 0; c < 3; ++c) {
                 worst = std::max(worst, off[c]);
                 EXPECT_LE(off[c], 2.0) << cx << "," << cy << " channel " << c;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +9,7 @@
 
 #include "picture/kinds.h"
 #include "support/bmpfixture.h"
+#include "support/canvas.h"
 #include "support/damagedfiles.h"
 #include "support/icofixture.h"
 #include "support/photo.h"
@@ -27,24 +26,11 @@ using picture_test::BadFiles;
 using picture_test::Bmp;
 using picture_test::Gif;
 using picture_test::Icon16;
+using picture_test::ImportTest;
 using picture_test::PngDeclaring;
 using picture_test::RleBitmap;
 using testing_support::Encoded;
 using testing_support::PhotoLike;
-
-class ImportTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    QString Write(const QString& name, const QByteArray& bytes) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return name;
-    }
-
-    QTemporaryDir dir;
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <cmath>
 
 namespace testing_support {
 
@@ -33,6 +34,23 @@ QImage Noise256(int width, int height) {
         }
     }
     return image;
+}
+
+// Appended piece by piece: GCC 12 at -O3 takes "w" + std::string for an overlapping copy and
+// warns (-Wrestrict), wrongly.
+std::string SizeName(long long width, long long height) {
+    std::string name = "w";
+    name += std::to_string(width);
+    name += 'x';
+    name += std::to_string(height);
+    return name;
+}
+
+int LargestSquareSide(qint64 pixels) {
+    int side = int(std::sqrt(double(pixels)));
+    while (qint64(side + 1) * (side + 1) <= pixels) ++side;
+    while (qint64(side) * side > pixels) --side;
+    return side;
 }
 
 }  // namespace testing_support
