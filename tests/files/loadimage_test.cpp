@@ -6,9 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QColorSpace>
-#include <QColorTransform>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -40,7 +37,8 @@
 #include "support/qtprint.h"
 
 // Pictures of every kind loaded onto the canvas: where they land, how they are fitted, what is
-// refused, and that a refusal leaves the canvas as it was.
+// refused, and that a refusal leaves the canvas as it was. What one kind's reading gives on the
+// canvas is in that kind's tests (tests/picture/).
 namespace {
 
 using editor::RGB;
@@ -56,24 +54,18 @@ using picture_test::JpegBytes;
 using picture_test::Jpg;
 using picture_test::OneColourGif;
 using picture_test::Put32;
-using picture_test::RleBitmap;
 using picture_test::Sample;
 using picture_test::StrayJpg;
 using picture_test::Symbol;
 using picture_test::TestPicture;
-using picture_test::WithFrame;
 using picture_test::WithFrameSize;
-using picture_test::WithOrientation;
 using picture_test::WithoutClosingSubBlock;
-using picture_test::WithProfile;
-using testing_support::Colour256;
 using testing_support::Encoded;
 using testing_support::ExactCanvas;
 using testing_support::ExactFit;
 using testing_support::ExactPixel;
 using testing_support::LargestSquareSide;
 using testing_support::LevelsOff;
-using testing_support::Noise256;
 using testing_support::PhotoLike;
 using testing_support::SizeName;
 using testing_support::Solid;
@@ -207,21 +199,6 @@ TEST_F(ImportTest, LargePictureIsAveraged) {
     }
 }
 
-TEST_F(ImportTest, LargeJpegLandsInItsRowsWithItsColour) {
-    const QRgb blue = qRgb(30, 60, 200);
-    ASSERT_TRUE(
-        Load(Write(QStringLiteral("big.jpg"), Encoded(Solid(3000, 1500, blue), "jpg", 95))));
-    for (int x = 0; x < 32; ++x) {
-        EXPECT_EQ(Pixel(x, 7), kMarker);
-        EXPECT_EQ(Pixel(x, 24), kMarker);
-        for (int y = 8; y < 24; ++y) {
-            const qint64 p = Pixel(x, y);
-            ASSERT_NEAR(int(p & 0xff), qRed(blue), 4) << x << "," << y;
-            ASSERT_NEAR(int(p >> 16 & 0xff), qBlue(blue), 4) << x << "," << y;
-        }
-    }
-}
-
 // Qt's decoders refuse an image over the reader's allocation limit; a picture within the
 // budgets loads whatever that limit is, and the limit is as it was afterwards. The JPEG is
 // decoded at 1/2 (its decode still 3.7 MB), the GIF whole (4 MB), the bitmap in strips.
@@ -247,22 +224,6 @@ TEST_F(ImportTest, PictureWithinTheBudgetsLoadsWhateverTheReadersAllocationLimit
     EXPECT_TRUE(bitmapLoaded);
     EXPECT_NE(Pixel(16, 16), kMarker);
     EXPECT_EQ(limitAfter, 2);
-}
-
-// A GIF of 81 megapixels, within the pixel budget, loads: its decode (324 MB) is over Qt's
-// own allocation limit.
-TEST_F(ImportTest, LargeGifWithinTheBudgetsLoads) {
-    constexpr int kSide = 9000;
-    ASSERT_LE(qint64(kSide) * kSide, picture::kPixelBudget);
-    ASSERT_GT(qint64(kSide) * kSide * 4, qint64(QImageReader::allocationLimit()) << 20);
-    const QRgb colour = qRgb(30, 140, 90);
-    QString error;
-    ASSERT_TRUE(
-        Load(Write(QStringLiteral("large.gif"), OneColourGif(kSide, kSide, colour)), &error))
-        << error.toStdString();
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour)) << x << "," << y;
 }
 
 // ---- Icons ---------------------------------------------------------------------------------
@@ -615,95 +576,6 @@ TEST_P(BudgetTest, PictureOverTheBudgetIsRefusedBeforeDecoding) {
 INSTANTIATE_TEST_SUITE_P(Rows, BudgetTest, ::testing::Range<std::size_t>(0, BudgetRows().size()),
                          [](const auto& row) { return std::string(BudgetRows()[row.param].name); });
 
-// ---- Colours and layouts of bitmaps --------------------------------------------------------
-
-// A palette picture shrunk to the canvas lands exactly as the same picture stored with 24 bits
-// a pixel: a fine pattern of its colours on the left (blended by the shrinking), one colour on
-// the right, which keeps that colour exactly. 60x45 shrinks by 32/60, so source and canvas
-// pixels do not line up.
-struct PaletteRow {
-    const char* name;
-    int bits;  // 1, 4 or 8 for a bitmap; 0 for a GIF
-    std::vector<QRgb> palette;
-};
-
-void PrintTo(const PaletteRow& r, std::ostream* os) {
-    *os << (r.bits ? std::to_string(r.bits) + "-bit bitmap" : std::string("GIF")) << ", "
-        << r.palette.size() << " colours";
-}
-
-class PaletteTest : public ImportTest, public ::testing::WithParamInterface<PaletteRow> {};
-
-TEST_P(PaletteTest, ShrunkPalettePictureKeepsItsColours) {
-    const PaletteRow& row = GetParam();
-    const int n = int(row.palette.size());
-    const QRgb solid = row.palette.back();
-    QImage picture(60, 45, QImage::Format_RGB32);
-    for (int y = 0; y < 45; ++y)
-        for (int x = 0; x < 60; ++x)
-            picture.setPixel(x, y, x >= 30 ? solid : row.palette[std::size_t((x * 7 + y * 3) % n)]);
-    const QString name = row.bits == 0 ? Write(QStringLiteral("p.gif"), GifBytes(picture))
-                                       : Write(QStringLiteral("p.bmp"),
-                                               BmpFile(picture, row.bits, 40, false, row.palette));
-    ASSERT_TRUE(Load(Write(QStringLiteral("twin.bmp"), BmpFile(picture, 24, 40, false))));
-    const QImage twin = ed.picTarget.Image();
-    ed.picTarget.Cls();
-    ASSERT_TRUE(Load(name));
-    EXPECT_EQ(Pixel(24, 16), editor::FromQRgb(solid));
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) ASSERT_EQ(ed.picTarget.Image().pixel(x, y), twin.pixel(x, y));
-}
-
-std::vector<QRgb> Palette(int n) {
-    std::vector<QRgb> palette;
-    for (int i = 0; i < n; ++i) palette.push_back(Colour256(i * 256 / n));
-    palette[std::size_t(n - 1)] = 0xff760803u;
-    return palette;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, PaletteTest,
-    ::testing::Values(
-        PaletteRow{.name = "bmp1_blue_green", .bits = 1, .palette = {0xff0000ffu, 0xff00ff00u}},
-        PaletteRow{.name = "bmp4", .bits = 4, .palette = Palette(16)},
-        PaletteRow{.name = "bmp8", .bits = 8, .palette = Palette(256)},
-        PaletteRow{.name = "gif", .bits = 0, .palette = Palette(256)}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// Bitmaps of every depth and header, stored bottom-up or top-down (negative height), land
-// the right way up and the right way round.
-class BmpLayoutTest : public ImportTest,
-                      public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
-
-TEST_P(BmpLayoutTest, LoadsTheRightWayUp) {
-    const auto [bits, header, topDown] = GetParam();
-    const QRgb a = qRgb(200, 30, 40), b = qRgb(20, 60, 220);
-    auto colour = [&](int x, int y) { return y < 8 && x < 24 ? a : b; };
-    QImage picture(32, 32, QImage::Format_RGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, colour(x, y));
-    QString error;
-    ASSERT_TRUE(Load(
-        Write(QStringLiteral("p.bmp"), BmpFile(picture, bits, header, topDown, {a, b})), &error))
-        << error.toStdString();
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(Pixel(x, y), editor::FromQRgb(colour(x, y))) << x << "," << y;
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, BmpLayoutTest,
-                         ::testing::Combine(::testing::Values(1, 4, 8, 24, 32),
-                                            ::testing::Values(40, 108, 124), ::testing::Bool()),
-                         [](const auto& row) {
-                             // Appended piece by piece, as the names of the thin pictures below.
-                             std::string name = "bits";
-                             name += std::to_string(std::get<0>(row.param));
-                             name += "_header";
-                             name += std::to_string(std::get<1>(row.param));
-                             name += std::get<2>(row.param) ? "_top_down" : "_bottom_up";
-                             return name;
-                         });
-
 // ---- Files that decoders read although they are not quite by the book -----------------------
 
 // Stray bytes between a JPEG's segments and a GIF image without its closing empty sub-block
@@ -731,18 +603,6 @@ TEST_F(ImportTest, UntidyButWholeFilesShowWhatTheyDecodeTo) {
         EXPECT_EQ(ed.picTarget.Image(), tidy) << row.name;
         EXPECT_NE(Pixel(16, 16), kMarker) << row.name;
     }
-}
-
-// A GIF without its closing sub-block whose data is cut short at a sub-block's end is still
-// cut short.
-TEST_F(ImportTest, UnclosedGifMissingDataIsRefused) {
-    const QByteArray gif = WithoutClosingSubBlock(GifBytes(Noise256(64, 64)));
-    // The header, the palette and the image descriptor, then the data's first sub-block only.
-    const qsizetype data = 13 + 768 + 10 + 1;
-    const QByteArray first = gif.left(data + 1 + quint8(gif[data]));
-    EXPECT_FALSE(Load(Write(QStringLiteral("a.gif"), first)));
-    EXPECT_FALSE(Load(Write(QStringLiteral("b.gif"), first + ';')));
-    EXPECT_EQ(Pixel(16, 16), kMarker);
 }
 
 // ---- Thin pictures ------------------------------------------------------------------------
@@ -845,302 +705,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FitAccuracyTest,
                          [](const auto& row) {
                              return SizeName(row.param.width(), row.param.height());
                          });
-
-// ---- JPEGs to the level ----------------------------------------------------------------------
-
-// Gradients under discs with sharp edges in saturated colours, the same for a size every time:
-// the edges are where a decode at reduced scale, or a second resampling, shows.
-QImage DiscsOverGradient(QSize size) {
-    const int w = size.width(), h = size.height();
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = qRgb(x * 255 / w, y * 255 / h, 255 - (x + y) * 255 / (w + h));
-    }
-    quint32 seed = quint32(w * 31 + h);
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) / double(1 << 24);
-    };
-    for (int i = 0; i < 12; ++i) {
-        const QRgb colour = qRgb(next() < 0.5 ? 0 : 255, next() < 0.5 ? 0 : 255, int(next() * 255));
-        const double cx = next() * w, cy = next() * h, r = (0.03 + 0.15 * next()) * std::min(w, h);
-        for (int y = std::max(0, int(cy - r)); y < std::min(h, int(cy + r) + 1); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = std::max(0, int(cx - r)); x < std::min(w, int(cx + r) + 1); ++x) {
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) row[x] = colour;
-            }
-        }
-    }
-    return image;
-}
-
-struct JpegRow {
-    QSize size;
-    picture_test::Chroma chroma;
-    bool progressive;
-};
-
-std::string JpegRowName(const JpegRow& row) {
-    return SizeName(row.size.width(), row.size.height()) +
-           (row.chroma == picture_test::Chroma::Whole ? "_444" : "_420") +
-           (row.progressive ? "_progressive" : "_baseline");
-}
-
-void PrintTo(const JpegRow& row, std::ostream* out) {
-    *out << JpegRowName(row);
-}
-
-std::vector<JpegRow> JpegRows() {
-    std::vector<JpegRow> rows;
-    for (const QSize size : {QSize(300, 600), QSize(1001, 999), QSize(2000, 1500),
-                             QSize(3000, 2000), QSize(4001, 2999), QSize(6000, 4000)}) {
-        for (const picture_test::Chroma chroma :
-             {picture_test::Chroma::Whole, picture_test::Chroma::Subsampled}) {
-            for (const bool progressive : {false, true})
-                rows.push_back({size, chroma, progressive});
-        }
-    }
-    return rows;
-}
-
-class JpegExactTest : public ImportTest, public ::testing::WithParamInterface<JpegRow> {};
-
-// Every canvas pixel the picture covers is within 2 levels per channel of the exact average
-// (ExactFit) of the JPEG's full decode, over the part of the pixel the picture covers; the
-// pixels it does not cover keep what the canvas had.
-TEST_P(JpegExactTest, EveryCoveredPixelIsWithinTwoLevelsOfTheFullDecode) {
-    const JpegRow& row = GetParam();
-    const QByteArray jpeg =
-        picture_test::JpegFile(DiscsOverGradient(row.size), row.chroma, row.progressive);
-    QBuffer buffer;
-    buffer.setData(jpeg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    const QImage full = reader.read();
-    ASSERT_EQ(full.size(), row.size) << reader.errorString().toStdString();
-    QString error;
-    ASSERT_TRUE(Load(Write(QStringLiteral("picture.jpg"), jpeg), &error)) << error.toStdString();
-    const ExactCanvas exact = ExactFit(full);
-    double worst = 0;
-    for (int cy = 0; cy < 32; ++cy) {
-        for (int cx = 0; cx < 32; ++cx) {
-            const ExactPixel& pixel = exact[std::size_t(cy)][std::size_t(cx)];
-            if (!pixel.covered) {
-                ASSERT_EQ(Pixel(cx, cy), kMarker) << cx << "," << cy;
-                continue;
-            }
-            const std::array<double, 3> off = LevelsOff(ed.picTarget.Image().pixel(cx, cy), pixel);
-            for (std::size_t c = 0; c < 3; ++c) {
-                worst = std::max(worst, off[c]);
-                EXPECT_LE(off[c], 2.0) << cx << "," << cy << " channel " << c;
-            }
-        }
-    }
-    RecordProperty("worst_levels_off", std::to_string(worst));
-}
-
-INSTANTIATE_TEST_SUITE_P(Pictures, JpegExactTest, ::testing::ValuesIn(JpegRows()),
-                         [](const auto& row) { return JpegRowName(row.param); });
-
-// ---- Upright pictures ----------------------------------------------------------------------
-
-// The stored picture's quadrants a b / c d, and where each orientation shows them upright
-// (top-left, top-right, bottom-left, bottom-right), as every viewer shows them: 2 mirrors, 3
-// turns half round, 4 flips, 5 transposes, 6 turns a quarter clockwise, 7 transposes across the
-// other diagonal, 8 turns a quarter anticlockwise.
-struct OrientationRow {
-    int orientation;
-    const char* upright;
-};
-
-void PrintTo(const OrientationRow& r, std::ostream* os) {
-    *os << "orientation " << r.orientation << ", upright " << r.upright;
-}
-
-const OrientationRow kOrientations[] = {{1, "abcd"}, {2, "badc"}, {3, "dcba"}, {4, "cdab"},
-                                        {5, "acbd"}, {6, "cadb"}, {7, "dbca"}, {8, "bdac"}};
-
-QRgb QuadrantColour(char quadrant) {
-    switch (quadrant) {
-        case 'a':
-            return qRgb(220, 30, 30);
-        case 'b':
-            return qRgb(30, 200, 40);
-        case 'c':
-            return qRgb(30, 40, 220);
-        default:
-            return qRgb(230, 220, 30);
-    }
-}
-
-class OrientationTest : public ImportTest,
-                        public ::testing::WithParamInterface<std::tuple<OrientationRow, int>> {};
-
-// Stored landscape, 2:1; a quarter turn makes it portrait. The larger one is decoded scaled
-// down.
-TEST_P(OrientationTest, JpegComesInUpright) {
-    const auto [row, width] = GetParam();
-    const int height = width / 2;
-    QImage stored(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            stored.setPixel(x, y,
-                            QuadrantColour("abcd"[(y < height / 2 ? 0 : 2) + (x >= width / 2)]));
-    const QString name = Write(QStringLiteral("photo.jpg"),
-                               WithOrientation(Encoded(stored, "jpg", 95), row.orientation));
-    QString error;
-    const std::optional<picture::ImportedPicture> picture =
-        files::DecodeImageFile(dir.path(), name, &error);
-    ASSERT_TRUE(picture.has_value()) << error.toStdString();
-    const bool turned = row.orientation >= 5;
-    EXPECT_EQ(picture->size, turned ? QSize(height, width) : QSize(width, height));
-    files::PlaceImage(ed, *picture);
-
-    // Quadrant centres on the canvas, and a point of the band beside the picture.
-    const std::array<QPoint, 4> at =
-        turned
-            ? std::array<QPoint, 4>{QPoint(12, 8), QPoint(20, 8), QPoint(12, 24), QPoint(20, 24)}
-            : std::array<QPoint, 4>{QPoint(8, 12), QPoint(24, 12), QPoint(8, 20), QPoint(24, 20)};
-    for (int i = 0; i < 4; ++i) {
-        const QRgb want = QuadrantColour(row.upright[i]);
-        const qint64 got = Pixel(at[std::size_t(i)].x(), at[std::size_t(i)].y());
-        EXPECT_NEAR(int(got & 0xff), qRed(want), 24) << "corner " << i;
-        EXPECT_NEAR(int(got >> 8 & 0xff), qGreen(want), 24) << "corner " << i;
-        EXPECT_NEAR(int(got >> 16 & 0xff), qBlue(want), 24) << "corner " << i;
-    }
-    EXPECT_EQ(turned ? Pixel(2, 16) : Pixel(16, 2), kMarker);
-}
-
-INSTANTIATE_TEST_SUITE_P(Orientations, OrientationTest,
-                         ::testing::Combine(::testing::ValuesIn(kOrientations),
-                                            ::testing::Values(64, 512)),
-                         [](const auto& row) {
-                             return "orientation" +
-                                    std::to_string(std::get<0>(row.param).orientation) + "_w" +
-                                    std::to_string(std::get<1>(row.param));
-                         });
-
-// ---- Colour profiles -----------------------------------------------------------------------
-
-struct ProfileRow {
-    const char* name;
-    QColorSpace::NamedColorSpace space;
-};
-
-void PrintTo(const ProfileRow& r, std::ostream* os) {
-    *os << r.name;
-}
-
-class ProfileTest : public ImportTest, public ::testing::WithParamInterface<ProfileRow> {};
-
-// A picture's colours are read in its own colour space and land in sRGB: the same stored values
-// mean a more saturated colour in Display P3 or Adobe RGB than in sRGB.
-TEST_P(ProfileTest, ColoursAreConvertedToSrgb) {
-    const ProfileRow& row = GetParam();
-    const QRgb stored = qRgb(40, 170, 70);
-    const QColorSpace space(row.space);
-    const QByteArray jpeg =
-        WithProfile(Encoded(Solid(32, 32, stored), "jpg", 100), space.iccProfile());
-    const QRgb want = space.transformationToColorSpace(QColorSpace::SRgb).map(stored);
-    if (row.space != QColorSpace::SRgb) {
-        ASSERT_GT(std::abs(qRed(want) - qRed(stored)) + std::abs(qGreen(want) - qGreen(stored)) +
-                      std::abs(qBlue(want) - qBlue(stored)),
-                  12)
-            << "the profile must make a visible difference";
-    }
-    QString error;
-    ASSERT_TRUE(Load(Write(QStringLiteral("photo.jpg"), jpeg), &error)) << error.toStdString();
-    for (const QPoint p : {QPoint(0, 0), QPoint(16, 16), QPoint(31, 31)}) {
-        const qint64 got = Pixel(p.x(), p.y());
-        EXPECT_NEAR(int(got & 0xff), qRed(want), 3) << row.name;
-        EXPECT_NEAR(int(got >> 8 & 0xff), qGreen(want), 3) << row.name;
-        EXPECT_NEAR(int(got >> 16 & 0xff), qBlue(want), 3) << row.name;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Spaces, ProfileTest,
-                         ::testing::Values(ProfileRow{"display_p3", QColorSpace::DisplayP3},
-                                           ProfileRow{"adobe_rgb", QColorSpace::AdobeRgb},
-                                           ProfileRow{"srgb", QColorSpace::SRgb}),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-// ---- RLE bitmaps ---------------------------------------------------------------------------
-
-struct RleRow {
-    const char* name;
-    int compression;
-    QByteArray stream;
-    std::vector<QRect> red;  // the pixels the stream sets to colour 1; every other is colour 0
-};
-
-void PrintTo(const RleRow& r, std::ostream* os) {
-    *os << (r.compression == 1 ? "RLE8" : "RLE4") << ", " << r.stream.size() << " bytes, "
-        << r.red.size() << " red rectangles";
-}
-
-class RleTest : public ImportTest, public ::testing::WithParamInterface<RleRow> {};
-
-// Every pixel an RLE stream does not set shows palette colour 0, the same at every load: the
-// decoder must not leave them as whatever its memory held.
-TEST_P(RleTest, PixelsTheStreamSkipsArePaletteColourZero) {
-    const RleRow& row = GetParam();
-    const QString name = Write(QStringLiteral("rle.bmp"), RleBitmap(row.compression, row.stream));
-    for (int load = 0; load < 3; ++load) {
-        ed.picTarget.Cls();
-        QString error;
-        ASSERT_TRUE(Load(name, &error)) << error.toStdString();
-        for (int y = 0; y < 32; ++y) {
-            for (int x = 0; x < 32; ++x) {
-                const bool red = std::any_of(row.red.begin(), row.red.end(),
-                                             [&](const QRect& r) { return r.contains(x, y); });
-                ASSERT_EQ(Pixel(x, y), red ? RGB(0xd0, 0x20, 0x10) : RGB(0x20, 0xb0, 0x40))
-                    << row.name << " " << x << "," << y << " load " << load;
-            }
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Streams, RleTest,
-    ::testing::Values(
-        RleRow{"rle8_ends_at_once", 1, QByteArray("\x00\x01", 2), {}},
-        RleRow{"rle4_ends_at_once", 2, QByteArray("\x00\x01", 2), {}},
-        // Four red pixels on the bottom row, a jump 5 right and 10 up, three more, the end.
-        RleRow{"rle8_jump",
-               1,
-               QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10),
-               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
-        RleRow{"rle4_jump",
-               2,
-               QByteArray("\x04\x11\x00\x02\x05\x0a\x03\x11\x00\x01", 10),
-               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
-        // Two rows closed by end of line, then the end.
-        RleRow{"rle8_two_rows",
-               1,
-               QByteArray("\x20\x01\x00\x00\x02\x01\x00\x01", 8),
-               {QRect(0, 31, 32, 1), QRect(0, 30, 2, 1)}}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// ---- Memory of a JPEG ----------------------------------------------------------------------
-
-// A file of a few hundred bytes that would make the decoder hold more than the memory budget
-// is refused before it is decoded, under the pixel budget though it is: a progressive JPEG
-// whose colour is not subsampled keeps 6 bytes of coefficients a pixel, so a square just over
-// the budget's sixth.
-TEST_F(ImportTest, JpegNeedingMoreThanTheMemoryBudgetIsRefused) {
-    const int side = LargestSquareSide(picture::kMemoryBudget / 6) + 8;
-    const QByteArray jpeg =
-        WithFrame(JpegBytes(Solid(16, 16, 0xff20a040u), true), side, side, true, 0x11);
-    ASSERT_LE(qint64(side) * side, picture::kPixelBudget);
-    ASSERT_LT(jpeg.size(), 1024);
-    QString error;
-    EXPECT_FALSE(files::DecodeImageFile(dir.path(), Write(QStringLiteral("a.jpg"), jpeg), &error)
-                     .has_value());
-    EXPECT_TRUE(error.contains(QStringLiteral("MiB"))) << error.toStdString();
-    EXPECT_EQ(Pixel(16, 16), kMarker);
-}
 
 // ---- The kinds table -------------------------------------------------------------------------
 

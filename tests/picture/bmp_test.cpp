@@ -4,18 +4,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "picture/import.h"
 #include "picture/kinds.h"
 #include "picture/reduce.h"
+#include "support/bmpfixture.h"
 #include "support/bmpstream.h"
+#include "support/canvas.h"
+#include "support/giffixture.h"
 #include "support/icofixture.h"
+#include "support/pictures.h"
 #include "support/qtprint.h"
 #include "support/slowfiles.h"
 
 namespace {
+
+using picture_test::BmpFile;
+using picture_test::GifBytes;
+using picture_test::ImportTest;
+using picture_test::RleBitmap;
+using testing_support::Colour256;
 
 // Bitmaps written to a file and read in strips.
 class StreamImportTest : public picture_test::BitmapFileTest {};
@@ -264,5 +276,150 @@ TEST(PictureCheck, RleBitmapEndsAtItsEndCode) {
     EXPECT_TRUE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle).has_value());
     EXPECT_FALSE(picture::CheckWholePicture(QStringLiteral("bmp"), bmp + rle.left(5)).has_value());
 }
+
+// ---- Colours and layouts of bitmaps --------------------------------------------------------
+
+// A palette picture shrunk to the canvas lands exactly as the same picture stored with 24 bits
+// a pixel: a fine pattern of its colours on the left (blended by the shrinking), one colour on
+// the right, which keeps that colour exactly. 60x45 shrinks by 32/60, so source and canvas
+// pixels do not line up.
+struct PaletteRow {
+    const char* name;
+    int bits;  // 1, 4 or 8 for a bitmap; 0 for a GIF
+    std::vector<QRgb> palette;
+};
+
+void PrintTo(const PaletteRow& r, std::ostream* os) {
+    *os << (r.bits ? std::to_string(r.bits) + "-bit bitmap" : std::string("GIF")) << ", "
+        << r.palette.size() << " colours";
+}
+
+class PaletteTest : public ImportTest, public ::testing::WithParamInterface<PaletteRow> {};
+
+TEST_P(PaletteTest, ShrunkPalettePictureKeepsItsColours) {
+    const PaletteRow& row = GetParam();
+    const int n = int(row.palette.size());
+    const QRgb solid = row.palette.back();
+    QImage picture(60, 45, QImage::Format_RGB32);
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, x >= 30 ? solid : row.palette[std::size_t((x * 7 + y * 3) % n)]);
+    const QString name = row.bits == 0 ? Write(QStringLiteral("p.gif"), GifBytes(picture))
+                                       : Write(QStringLiteral("p.bmp"),
+                                               BmpFile(picture, row.bits, 40, false, row.palette));
+    ASSERT_TRUE(Load(Write(QStringLiteral("twin.bmp"), BmpFile(picture, 24, 40, false))));
+    const QImage twin = canvas;
+    Cls();
+    ASSERT_TRUE(Load(name));
+    EXPECT_EQ(Pixel(24, 16), solid);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(canvas.pixel(x, y), twin.pixel(x, y));
+}
+
+std::vector<QRgb> Palette(int n) {
+    std::vector<QRgb> palette;
+    for (int i = 0; i < n; ++i) palette.push_back(Colour256(i * 256 / n));
+    palette[std::size_t(n - 1)] = 0xff760803u;
+    return palette;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PaletteTest,
+    ::testing::Values(
+        PaletteRow{.name = "bmp1_blue_green", .bits = 1, .palette = {0xff0000ffu, 0xff00ff00u}},
+        PaletteRow{.name = "bmp4", .bits = 4, .palette = Palette(16)},
+        PaletteRow{.name = "bmp8", .bits = 8, .palette = Palette(256)},
+        PaletteRow{.name = "gif", .bits = 0, .palette = Palette(256)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Bitmaps of every depth and header, stored bottom-up or top-down (negative height), land
+// the right way up and the right way round.
+class BmpLayoutTest : public ImportTest,
+                      public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+
+TEST_P(BmpLayoutTest, LoadsTheRightWayUp) {
+    const auto [bits, header, topDown] = GetParam();
+    const QRgb a = qRgb(200, 30, 40), b = qRgb(20, 60, 220);
+    auto colour = [&](int x, int y) { return y < 8 && x < 24 ? a : b; };
+    QImage picture(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, colour(x, y));
+    QString error;
+    ASSERT_TRUE(Load(
+        Write(QStringLiteral("p.bmp"), BmpFile(picture, bits, header, topDown, {a, b})), &error))
+        << error.toStdString();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(Pixel(x, y), colour(x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BmpLayoutTest,
+                         ::testing::Combine(::testing::Values(1, 4, 8, 24, 32),
+                                            ::testing::Values(40, 108, 124), ::testing::Bool()),
+                         [](const auto& row) {
+                             // Appended piece by piece, as the names of the thin pictures below.
+                             std::string name = "bits";
+                             name += std::to_string(std::get<0>(row.param));
+                             name += "_header";
+                             name += std::to_string(std::get<1>(row.param));
+                             name += std::get<2>(row.param) ? "_top_down" : "_bottom_up";
+                             return name;
+                         });
+
+// ---- RLE bitmaps ---------------------------------------------------------------------------
+
+struct RleRow {
+    const char* name;
+    int compression;
+    QByteArray stream;
+    std::vector<QRect> red;  // the pixels the stream sets to colour 1; every other is colour 0
+};
+
+void PrintTo(const RleRow& r, std::ostream* os) {
+    *os << (r.compression == 1 ? "RLE8" : "RLE4") << ", " << r.stream.size() << " bytes, "
+        << r.red.size() << " red rectangles";
+}
+
+class RleTest : public ImportTest, public ::testing::WithParamInterface<RleRow> {};
+
+// Every pixel an RLE stream does not set shows palette colour 0, the same at every load: the
+// decoder must not leave them as whatever its memory held.
+TEST_P(RleTest, PixelsTheStreamSkipsArePaletteColourZero) {
+    const RleRow& row = GetParam();
+    const QString name = Write(QStringLiteral("rle.bmp"), RleBitmap(row.compression, row.stream));
+    for (int load = 0; load < 3; ++load) {
+        Cls();
+        QString error;
+        ASSERT_TRUE(Load(name, &error)) << error.toStdString();
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool red = std::any_of(row.red.begin(), row.red.end(),
+                                             [&](const QRect& r) { return r.contains(x, y); });
+                ASSERT_EQ(Pixel(x, y), red ? qRgb(0xd0, 0x20, 0x10) : qRgb(0x20, 0xb0, 0x40))
+                    << row.name << " " << x << "," << y << " load " << load;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RleTest,
+    ::testing::Values(
+        RleRow{"rle8_ends_at_once", 1, QByteArray("\x00\x01", 2), {}},
+        RleRow{"rle4_ends_at_once", 2, QByteArray("\x00\x01", 2), {}},
+        // Four red pixels on the bottom row, a jump 5 right and 10 up, three more, the end.
+        RleRow{"rle8_jump",
+               1,
+               QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10),
+               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
+        RleRow{"rle4_jump",
+               2,
+               QByteArray("\x04\x11\x00\x02\x05\x0a\x03\x11\x00\x01", 10),
+               {QRect(0, 31, 4, 1), QRect(9, 21, 3, 1)}},
+        // Two rows closed by end of line, then the end.
+        RleRow{"rle8_two_rows",
+               1,
+               QByteArray("\x20\x01\x00\x00\x02\x01\x00\x01", 8),
+               {QRect(0, 31, 32, 1), QRect(0, 30, 2, 1)}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
