@@ -92,6 +92,31 @@ def wait_for(what, check, timeout=20.0, step=0.1, app_may_end=False, seen=None):
     fail(f"timed out waiting for {what}" + (f" ({seen()})" if seen else ""))
 
 
+def wait_for_compositor(procs, name, label, ready, missing, timeout=30.0):
+    """Waits for the compositor that procs started as `name` until `ready` gives a true value,
+    and returns that. A compositor that ends first cannot start here: the test is skipped (77)
+    with the end of its log. After `timeout` seconds the test fails, saying `missing`."""
+    end = time.monotonic() + timeout
+    while True:
+        value = ready()
+        if value:
+            return value
+        if procs.ended(name):
+            skip(f"{label} cannot start here:\n  " + "\n  ".join(procs.log_tail(name, 5)))
+        if time.monotonic() > end:
+            fail(missing)
+        time.sleep(0.1)
+
+
+def bus_has_name(bus, name):
+    """Whether a D-Bus name has an owner on `bus` (a Gio.DBusConnection)."""
+    from gi.repository import Gio, GLib
+    reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "NameHasOwner", GLib.Variant("(s)", (name,)), None,
+                          Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
 class Picture:
     """A screen picture, 3 bytes a pixel, rows without padding."""
 

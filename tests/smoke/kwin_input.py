@@ -23,7 +23,7 @@ import time
 from gi.repository import Gio, GLib
 
 import desktop
-from desktop import fail, skip, wait_for
+from desktop import bus_has_name, fail, wait_for_compositor
 
 WORK, APP_ID = sys.argv[1:3]
 PROGRAM = os.path.join(os.path.realpath(WORK), "tsubu-smoke-input")
@@ -136,31 +136,21 @@ X-KDE-DBUS-Restricted-Interfaces={SCREENSHOT}
         binary = os.path.join(WORK, "kwin_wayland")
         shutil.copyfile(shutil.which("kwin_wayland"), binary)
         os.chmod(binary, 0o755)
-        kwin = procs.start("kwin", [
+        procs.start("kwin", [
             binary, "--virtual", "--width", str(OUTPUT[0]), "--height", str(OUTPUT[1]),
             "--socket", DISPLAY_NAME, "--no-lockscreen", "--no-global-shortcuts",
             "--no-kactivities"], env)
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        end = time.monotonic() + 30
-        while not (self._has_name(SCREENSHOT) and
-                   os.path.exists(os.path.join(runtime, DISPLAY_NAME))):
-            if kwin.poll() is not None:
-                skip("KWin cannot start here:\n  " + "\n  ".join(procs.log_tail("kwin", 5)))
-            if time.monotonic() > end:
-                fail("KWin made no Wayland socket or screenshot interface")
-            time.sleep(0.1)
+        wait_for_compositor(
+            procs, "kwin", "KWin",
+            lambda: (bus_has_name(self.bus, SCREENSHOT) and
+                     os.path.exists(os.path.join(runtime, DISPLAY_NAME))),
+            "KWin made no Wayland socket or screenshot interface")
         env["WAYLAND_DISPLAY"] = DISPLAY_NAME
 
         self.wayland = Wayland(os.path.join(runtime, DISPLAY_NAME))
         self.input = self.wayland.bind("org_kde_kwin_fake_input", 4)
         self._request(0, "tsubu smoke test", "real input for the editor's smoke test")
-
-    def _has_name(self, name):
-        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner",
-                                   GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE,
-                                   5000, None)
-        return reply.unpack()[0]
 
     def _request(self, opcode, *args):
         self.wayland.send(self.input, opcode, *args)

@@ -29,7 +29,7 @@ gi.require_version("Gst", "1.0")
 from gi.repository import Gio, GLib, Gst  # noqa: E402
 
 import desktop  # noqa: E402
-from desktop import fail, skip, wait_for  # noqa: E402
+from desktop import bus_has_name, fail, wait_for, wait_for_compositor  # noqa: E402
 
 WORK, APP_ID = sys.argv[1:3]
 OUTPUT = (1280, 1024)
@@ -61,18 +61,15 @@ class Mutter:
         if procs.ended("pipewire"):
             fail("pipewire did not start")
         procs.start("wireplumber", ["wireplumber"], env)
-        mutter = procs.start("mutter", [
+        procs.start("mutter", [
             "mutter", "--headless", "--wayland", "--no-x11", "--wayland-display", DISPLAY_NAME,
             "--virtual-monitor", f"{OUTPUT[0]}x{OUTPUT[1]}"], env)
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        end = time.monotonic() + 30
-        while not (self._has_name(f"{MUTTER}.RemoteDesktop") and
-                   os.path.exists(os.path.join(runtime, DISPLAY_NAME))):
-            if mutter.poll() is not None:
-                skip("mutter cannot start here:\n  " + "\n  ".join(procs.log_tail("mutter", 5)))
-            if time.monotonic() > end:
-                fail("mutter made no Wayland socket or RemoteDesktop interface")
-            time.sleep(0.1)
+        wait_for_compositor(
+            procs, "mutter", "mutter",
+            lambda: (bus_has_name(self.bus, f"{MUTTER}.RemoteDesktop") and
+                     os.path.exists(os.path.join(runtime, DISPLAY_NAME))),
+            "mutter made no Wayland socket or RemoteDesktop interface")
         env["WAYLAND_DISPLAY"] = DISPLAY_NAME
 
         # A RemoteDesktop session and a ScreenCast session linked to it, recording the monitor.
@@ -124,13 +121,6 @@ class Mutter:
             return self.sink.get_property("last-sample") is not None
 
         wait_for("the first frame of the ScreenCast stream", first_frame)
-
-    def _has_name(self, name):
-        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner",
-                                   GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE,
-                                   5000, None)
-        return reply.unpack()[0]
 
     def _call(self, path, interface, method, args):
         service = MUTTER + (".ScreenCast" if ".ScreenCast" in interface else ".RemoteDesktop")

@@ -18,7 +18,7 @@ import sys
 import time
 
 import desktop
-from desktop import fail, skip, wait_for
+from desktop import fail, wait_for, wait_for_compositor
 from rfb import KEY_ESCAPE, RfbInput
 
 WORK, APP_ID = sys.argv[1], sys.argv[2]
@@ -44,21 +44,20 @@ for_window [app_id="{APP_ID}"] floating enable
                WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
     for var in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "QT_QPA_PLATFORM"):
         env.pop(var, None)
-    sway = procs.start("sway", ["sway", "--config", config], env)
-    end = time.monotonic() + 20
-    while time.monotonic() < end:
+    procs.start("sway", ["sway", "--config", config], env)
+
+    def sockets():
         names = os.listdir(runtime)
         display = next((n for n in names if n.startswith("wayland-") and not n.endswith(".lock")),
                        None)
         ipc = next((n for n in names if n.startswith("sway-ipc.")), None)
-        if display and ipc:
-            env["WAYLAND_DISPLAY"] = display
-            env["SWAYSOCK"] = os.path.join(runtime, ipc)
-            return env
-        if sway.poll() is not None:
-            skip("sway cannot start here:\n  " + "\n  ".join(procs.log_tail("sway", 5)))
-        time.sleep(0.1)
-    fail("sway made no sockets")
+        return (display, ipc) if display and ipc else None
+
+    display, ipc = wait_for_compositor(procs, "sway", "sway", sockets, "sway made no sockets",
+                                       timeout=20.0)
+    env["WAYLAND_DISPLAY"] = display
+    env["SWAYSOCK"] = os.path.join(runtime, ipc)
+    return env
 
 
 def free_port():
