@@ -5,18 +5,8 @@
 set -euo pipefail
 binary=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/../support/stop.sh"
-work=$(mktemp -d)
-xvfb_pid="" app_pid=""
-cleanup() {
-  stop_and_wait "$app_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/../support/xvfb.sh"
-start_xvfb "$work/xvfb.log"
+start_xvfb_in_temp
 
 start_editor "$binary"
 

@@ -14,12 +14,15 @@ start_xvfb() {
   export DISPLAY=$display
 }
 
+. "$(dirname "${BASH_SOURCE[0]}")/stop.sh"
+
 # start_xvfb_in_temp: a private temporary folder in $work and an X server whose log is kept there;
-# both go when the script exits.
+# when the script exits, the editor started by start_editor (if any) is ended and waited for,
+# then the server and the folder go.
 start_xvfb_in_temp() {
   work=$(mktemp -d)
-  xvfb_pid=""
-  trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+  xvfb_pid="" app_pid=""
+  trap 'stop_and_wait "$app_pid"; if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
   start_xvfb "$work/xvfb.log"
 }
 
