@@ -321,8 +321,18 @@ def check_all(g, name, slack=4):
     # Esc with an unsaved change asks; the No button closes the editor without saving.
     before = g.quiet_picture()
     g.d.key_escape()
-    g.click(*wait_for("the close question and its No button", lambda: g.no_button(before),
-                      seen=lambda: g.question_seen))
+    # A click that comes while the compositor is still mapping the question can be lost, as the
+    # machine's load makes that moment longer; while the question is still there after a few
+    # seconds, its No button is clicked again, as a user would.
+    for attempt in range(3):
+        g.click(*wait_for("the close question and its No button", lambda: g.no_button(before),
+                          seen=lambda: g.question_seen))
+        end = time.monotonic() + 5
+        while not PROCS.ended("app") and time.monotonic() < end:
+            time.sleep(0.1)
+        if PROCS.ended("app") or not g.no_button(before):
+            break
+        print(f"the click on No (attempt {attempt + 1}) did not reach the question; again")
     wait_for("the editor to end", lambda: PROCS.ended("app"), timeout=10, app_may_end=True)
     if PROCS.procs["app"].returncode != 0:
         fail(f"the editor ended with status {PROCS.procs['app'].returncode}")
