@@ -1,18 +1,19 @@
 #include "clipboard.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
-
-#include "picture/import.h"
 
 namespace app {
 
 namespace {
 
 const QString kPng = QStringLiteral("image/png");
+const QString kUriList = QStringLiteral("text/uri-list");
+const QString kQtImage = QStringLiteral("application/x-qt-image");
 
 QByteArray Png(const QImage& image) {
     QByteArray bytes;
@@ -22,41 +23,64 @@ QByteArray Png(const QImage& image) {
     return bytes;
 }
 
-QStringList ImageTypes(const QMimeData* offered) {
-    QStringList types;
-    for (const QString& f : offered->formats())
-        if (f.startsWith(QLatin1String("image/"))) types << f;
+QStringList ImageTypes(const QStringList& types) {
+    QStringList images;
+    for (const QString& t : types)
+        if (t.startsWith(QLatin1String("image/"))) images << t;
     // PNG first: lossless, and the one type every program that copies a picture offers.
-    std::stable_partition(types.begin(), types.end(), [](const QString& t) { return t == kPng; });
-    return types;
+    std::stable_partition(images.begin(), images.end(),
+                          [](const QString& t) { return t == kPng; });
+    return images;
 }
 
 }  // namespace
 
-QString FirstLocalFile(const QMimeData* offered) {
-    if (!offered || !offered->hasUrls() || offered->urls().isEmpty()) return {};
-    const QUrl first = offered->urls().first();
-    return first.isLocalFile() ? first.toLocalFile() : QString();
+QStringList OfferedTypes(const QMimeData* offered) {
+    return offered ? offered->formats() : QStringList();
 }
 
-bool HasPictureData(const QMimeData* offered) {
-    return offered && (offered->hasImage() || !ImageTypes(offered).isEmpty());
+bool HasFileList(const QStringList& types) {
+    return types.contains(kUriList);
 }
 
-std::optional<picture::ImportedPicture> PictureData(const QMimeData* offered) {
-    if (!offered) return std::nullopt;
-    const QStringList types = ImageTypes(offered);
-    for (const QString& type : types) {
-        if (std::optional<picture::ImportedPicture> p =
-                picture::DecodePictureData(offered->data(type)))
-            return p;
+bool HasPictureData(const QStringList& types) {
+    return types.contains(kQtImage) || !ImageTypes(types).isEmpty();
+}
+
+QString FirstLocalFile(const QByteArray& uriList) {
+    // Entries end at CR LF (or a lone LF); lines starting with '#' are comments.
+    qsizetype from = 0;
+    while (from < uriList.size()) {
+        qsizetype end = uriList.indexOf('\n', from);
+        if (end < 0) end = uriList.size();
+        const QByteArray entry = uriList.mid(from, end - from).trimmed();
+        from = end + 1;
+        if (entry.isEmpty() || entry.startsWith('#')) continue;
+        const QUrl url = QUrl::fromEncoded(entry);
+        return url.isLocalFile() ? url.toLocalFile() : QString();
     }
-    // An image Qt decoded itself would pass by the budgets: only when nothing else is offered.
-    if (types.isEmpty() && offered->hasImage()) {
+    return {};
+}
+
+Offer ReadOffer(const QMimeData* offered, const QStringList& types) {
+    Offer offer;
+    if (!offered) return offer;
+    if (HasFileList(types)) {
+        const QByteArray list = offered->data(kUriList);
+        offer.file = FirstLocalFile(list);
+        // A web browser's image offers its address beside its picture. Nothing at all came from
+        // a program that does not answer: it is not asked again.
+        if (!offer.file.isEmpty() || list.isEmpty()) return offer;
+    }
+    const QStringList images = ImageTypes(types);
+    if (!images.isEmpty()) {
+        offer.picture = offered->data(images.first());
+    } else if (types.contains(kQtImage)) {
+        // An image Qt decoded itself would pass by the budgets: it is decoded again, as PNG.
         const QImage image = qvariant_cast<QImage>(offered->imageData());
-        if (!image.isNull()) return picture::DecodePictureData(Png(image));
+        if (!image.isNull()) offer.picture = Png(image);
     }
-    return std::nullopt;
+    return offer;
 }
 
 QMimeData* CanvasMimeData(const files::Document& doc) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "files/document.h"
@@ -12,18 +14,30 @@ class QMimeData;
 // platform's protocol.
 namespace app {
 
-// The first file of a list of files, when it is a local one; otherwise empty.
-QString FirstLocalFile(const QMimeData* offered);
+// What the clipboard or a drop offers, read with one question for its types and one for the
+// data of the one type taken: a program that never answers costs one wait, not one per type.
+struct Offer {
+    QString file;       // the first file of a list of files, when it is a local one
+    QByteArray picture;  // a picture as data, of any kind, to decode
+};
 
-// Whether offered holds a picture as data rather than as a file: image data of any type, such
-// as a screenshot copied or an image dragged from a web browser.
-bool HasPictureData(const QMimeData* offered);
+// The types offered, asked once: the other functions take them rather than asking again.
+QStringList OfferedTypes(const QMimeData* offered);
 
-// The picture offered as data, decoded with the import's checks and budgets
-// (picture::DecodePictureData): PNG first, then the other image types in the order offered.
-// Qt's own image is taken only when no image type is offered, as from another Qt program in
-// this process. Nothing when no type holds a picture that can be read.
-std::optional<picture::ImportedPicture> PictureData(const QMimeData* offered);
+// Whether the types hold a list of files, or a picture as data (image data of any type, such as
+// a screenshot copied or an image dragged from a web browser).
+bool HasFileList(const QStringList& types);
+bool HasPictureData(const QStringList& types);
+
+// The offer: a list of files is read only up to its first entry, which counts when it is a local
+// file (a list whose owner sends nothing ends the offer); otherwise the picture of one image type, PNG first, then the first offered. Qt's own
+// image is taken only when no image type is offered, as from another Qt program in this
+// process. Empty when nothing of either is offered.
+Offer ReadOffer(const QMimeData* offered, const QStringList& types);
+
+// The local file the first entry of a text/uri-list names, or empty; what follows that entry is
+// never looked at.
+QString FirstLocalFile(const QByteArray& uriList);
 
 // The canvas for the clipboard (files::CanvasPicture): as Qt's image and as PNG, which is what
 // other programs ask for.

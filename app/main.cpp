@@ -6,6 +6,7 @@
 #include <csignal>
 #include <thread>
 
+#include "decoder/client.h"
 #include "files/location.h"
 #include "files/readahead.h"
 #include "files/recovery.h"
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
     if (!shmChosen) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication qapp(qtArgc, qtArgv);
     if (!shmChosen) qunsetenv("QT_XCB_NO_MITSHM");
-    // A photo named here is decoded on a second thread while the window is built (nothing
-    // changes the environment from here on, which its decoder reads).
+    // A picture named here is handed to a decoder of its own at once, which decodes it while the
+    // window is built.
     QStringList args;
     for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
     const QString picture = files::CommandLinePath(args, QDir::currentPath());
@@ -58,5 +59,7 @@ int main(int argc, char** argv) {
     app::EndWithTheSession(w);
     w.Form_Load(picture);
     w.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    decoder::EndSpare();
+    return status;
 }

@@ -10,10 +10,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
 
 #include "accessible.h"
 #include "chrome.h"
 #include "clipboard.h"
+#include "decodewait.h"
 #include "editor/tools.h"
 #include "editor/transforms.h"
 #include "editor/twips.h"
@@ -223,6 +225,11 @@ void FrmMain::Form_Resize() {
 void FrmMain::paintEvent(QPaintEvent*) {
     // A 2-pixel frame line around the window in the button-shadow colour: the pixels a 2-pixel
     // pen along (1, 1, w - 2, h - 2) covers, filled as four bands rather than stroked.
+    // The spare decoder starts once the window shows, so that it does not slow the start.
+    if (!spareDecoderStarted_) {
+        spareDecoderStarted_ = true;
+        QTimer::singleShot(0, this, [] { decoder::StartSpare(); });
+    }
     QPainter p(this);
     const QColor shadow(editor::ToQRgb(editor::kButtonShadow));
     const int w = width(), h = height();
@@ -368,34 +375,51 @@ void FrmMain::picEdit_MouseUp(int button, int shift, double x, double y) {
 // A list of local files may be dropped, and a picture as data (an image dragged from a web
 // browser); text, links and the like are refused.
 bool FrmMain::picEdit_OLEDragOver(const QMimeData* offered) {
-    return !FirstLocalFile(offered).isEmpty() || HasPictureData(offered);
+    const QStringList types = OfferedTypes(offered);
+    return (HasFileList(types) && !FirstLocalFile(offered->data(QStringLiteral("text/uri-list"))).isEmpty()) ||
+           HasPictureData(types);
 }
 
 // A file list loads its first file; a picture as data is taken as a paste of it.
 void FrmMain::picEdit_OLEDragDrop(const QMimeData* offered) {
-    const QString file = FirstLocalFile(offered);
-    if (!file.isEmpty()) {
-        files::LoadDocument(doc_, file, true, fileEnv_);
-    } else {
-        PastePictureData(offered);
+    const Offer offer = ReadOffer(offered, OfferedTypes(offered));
+    if (!offer.file.isEmpty()) {
+        files::LoadDocument(doc_, offer.file, true, fileEnv_);
+    } else if (!offer.picture.isEmpty()) {
+        PastePictureData(offer.picture);
     }
 }
 
 // Ctrl+V: a file list naming a picture loads it as a drop of that file does; a picture as data
-// goes on the canvas as one change. Anything else changes nothing and says nothing.
+// goes on the canvas as one change. Anything else changes nothing and says nothing. Another
+// program sends what it offers when asked, so the pointer shows the wait meanwhile.
 void FrmMain::Paste() {
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-    const QString file = FirstLocalFile(offered);
-    if (!file.isEmpty() && picture::FindPictureKind(QFileInfo(file).fileName())) {
-        files::LoadDocument(doc_, file, true, fileEnv_);
-    } else if (file.isEmpty()) {
-        PastePictureData(offered);
+    const Offer offer = ReadOffer(offered, OfferedTypes(offered));
+    QGuiApplication::restoreOverrideCursor();
+    if (!offer.file.isEmpty()) {
+        if (picture::FindPictureKind(QFileInfo(offer.file).fileName()))
+            files::LoadDocument(doc_, offer.file, true, fileEnv_);
+    } else if (!offer.picture.isEmpty()) {
+        PastePictureData(offer.picture);
     }
 }
 
-void FrmMain::PastePictureData(const QMimeData* offered) {
-    if (const std::optional<picture::ImportedPicture> picture = PictureData(offered))
-        files::PastePicture(doc_, *picture);
+// A picture that cannot be read changes nothing, as a clipboard without one does.
+void FrmMain::PastePictureData(const QByteArray& bytes) {
+    std::unique_ptr<decoder::Job> job = decoder::DecodeData(bytes);
+    if (!job) return;
+    const std::optional<decoder::Answer> answer = fileEnv_.wait(*job);
+    if (answer && answer->picture) files::PastePicture(doc_, *answer->picture);
+}
+
+std::optional<decoder::Answer> FrmMain::WaitForPicture(decoder::Job& job) {
+    const std::optional<decoder::Answer> answer =
+        WaitForDecoder(job, this, [this](QObject* o) { return o == picTitle || o == this; });
+    // The next picture's decoder, once this one is placed.
+    QTimer::singleShot(0, this, [] { decoder::StartSpare(); });
+    return answer;
 }
 
 // Ctrl+C: the canvas, its key colour transparent, for other programs.

@@ -121,7 +121,7 @@ class FrmMain : public QWidget {
     bool picEdit_OLEDragOver(const QMimeData* data);
     void picEdit_OLEDragDrop(const QMimeData* data);
     void Paste();
-    void PastePictureData(const QMimeData* offered);
+    void PastePictureData(const QByteArray& bytes);
     void Copy();
     void picTarget_MouseMove(Qt::MouseButtons held, QPointF at);
     void picTarget_DragDrop(double x, double y);
@@ -138,7 +138,13 @@ class FrmMain : public QWidget {
     shell::Ui& ui;         // dialogs and message boxes
     shell::ComDlg comdlg;  // the file dialogs and the last path they returned
     // What the file commands ask through; built once, since none of it changes.
-    files::DocumentEnv fileEnv_{.ui = ui, .comdlg = comdlg, .window = this};
+    files::DocumentEnv fileEnv_{.ui = ui,
+                                .comdlg = comdlg,
+                                .window = this,
+                                .wait = [this](decoder::Job& job) { return WaitForPicture(job); }};
+    // Waits for a picture's decoder while the window repaints and can be moved by its strip.
+    std::optional<decoder::Answer> WaitForPicture(decoder::Job& job);
+    bool spareDecoderStarted_ = false;
 
     // The session (session.cpp).
     std::unique_ptr<RecoveryKeeper> recovery_;  // none unless KeepRecoveryCopies was called

@@ -55,8 +55,13 @@ SaveResult WriteDocument(Document& doc, DocumentEnv& env) {
 bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv& env) {
     const DocumentLocation where = SplitPath(path);
     if (where.TgtFile.isEmpty()) return false;
-    const std::optional<ImportedPicture> picture =
-        DecodeOrTakeReadAhead(where.TgtPath, where.TgtFile);
+    std::unique_ptr<decoder::Job> job = TakeReadAhead(where.TgtPath, where.TgtFile);
+    QString reason;
+    if (!job) job = StartDecodeImageFile(where.TgtPath, where.TgtFile, &reason);
+    std::optional<decoder::Answer> answer = decoder::Answer{std::nullopt, reason};
+    if (job) answer = env.wait ? env.wait(*job) : decoder::WaitFor(*job);
+    if (!answer) return false;
+    const std::optional<ImportedPicture>& picture = answer->picture;
     if (!picture) {
         env.ui.Tell(env.window, LoadFailureText(where.TgtFile));
         return false;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "decoder/client.h"
 #include "editor/icoeditor.h"
 #include "picture/picture.h"
 #include "shell/comdlg.h"
@@ -35,6 +36,10 @@ struct DocumentEnv {
     // What Open loads the chosen path with; LoadDocument without a snapshot when empty. Tests of
     // Open's questions and history put a stand-in here, so that they need no picture files.
     std::function<bool(Document& doc, const QString& path)> load = nullptr;
+    // How a load waits for its decoder: the answer, or nothing when the user cancelled the load
+    // (or the session ended meanwhile). The window keeps answering while it waits; without one
+    // the load waits for the answer (decoder::WaitFor).
+    std::function<std::optional<decoder::Answer>(decoder::Job& job)> wait = nullptr;
 };
 
 enum class SaveResult {
@@ -43,8 +48,10 @@ enum class SaveResult {
     Failed,    // the write failed: the user was told; Modified and the history are kept
 };
 
-// Brings the picture at path into the canvas and makes it the document (TgtPath, TgtFile).
-// A refused or unreadable file shows TgtFile & " ロードできません。" and changes nothing.
+// Brings the picture at path into the canvas and makes it the document (TgtPath, TgtFile),
+// decoded in a decoder process (the read-ahead's, when it was started for this file).
+// A refused or unreadable file shows TgtFile & " ロードできません。" and changes nothing; a
+// load the user cancelled changes nothing and says nothing.
 // With snapshot, the canvas from before the load is one Undo away. True when it loaded.
 bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv& env);
 

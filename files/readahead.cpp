@@ -1,27 +1,40 @@
 #include "files/readahead.h"
 
-#include <QDateTime>
-#include <QFileInfo>
-#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 
 #include "files/loadimage.h"
 #include "files/location.h"
-#include "picture/kinds.h"
 
 namespace files {
 
-using picture::ImportedPicture;
-
 namespace {
+
+// Which file a path names, and the state it was in.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+
+    bool operator==(const Identity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+Identity IdentityOf(const struct stat& s) {
+    return {s.st_dev, s.st_ino, s.st_size, s.st_mtim};
+}
 
 struct ReadAhead {
     QString TgtPath, TgtFile;
-    qint64 size = -1;
-    QDateTime modified;
-    std::future<std::optional<ImportedPicture>> picture;
+    Identity identity;
+    std::unique_ptr<decoder::Job> job;
 };
 
-// Touched by the main thread only; the second thread has its own copies of the names.
 ReadAhead& Pending() {
     static ReadAhead pending;
     return pending;
@@ -30,32 +43,26 @@ ReadAhead& Pending() {
 }  // namespace
 
 void StartReadAhead(const QString& TgtPath, const QString& TgtFile) {
-    const picture::PictureKind* kind = picture::FindPictureKind(TgtFile);
-    if (!kind || QLatin1String(kind->extension) != QLatin1String("jpg")) return;
+    const PictureFileHandle file = OpenPictureFile(TgtPath, TgtFile);
+    if (file.fd < 0) return;
+    struct stat status;
+    if (::fstat(file.fd, &status) != 0) return;
     ReadAhead& pending = Pending();
-    // Taken before the decode starts, so that a change while it runs is seen.
-    const QFileInfo info(JoinPath(TgtPath, TgtFile));
     pending.TgtPath = TgtPath;
     pending.TgtFile = TgtFile;
-    pending.size = info.size();
-    pending.modified = info.lastModified();
-    pending.picture = std::async(std::launch::async,
-                                 [TgtPath, TgtFile] { return DecodeImageFile(TgtPath, TgtFile); });
+    pending.identity = IdentityOf(status);
+    pending.job = decoder::DecodeFileNow(file.fd, file.kind);
 }
 
-std::optional<ImportedPicture> DecodeOrTakeReadAhead(const QString& TgtPath,
-                                                     const QString& TgtFile) {
-    ReadAhead& pending = Pending();
-    if (pending.picture.valid()) {
-        ReadAhead taken = std::move(pending);
-        pending = ReadAhead{};
-        std::optional<ImportedPicture> picture = taken.picture.get();
-        const QFileInfo info(JoinPath(TgtPath, TgtFile));
-        if (TgtPath == taken.TgtPath && TgtFile == taken.TgtFile && info.size() == taken.size &&
-            info.lastModified() == taken.modified)
-            return picture;
-    }
-    return DecodeImageFile(TgtPath, TgtFile);
+std::unique_ptr<decoder::Job> TakeReadAhead(const QString& TgtPath, const QString& TgtFile) {
+    ReadAhead taken = std::move(Pending());
+    Pending() = ReadAhead{};
+    if (!taken.job || TgtPath != taken.TgtPath || TgtFile != taken.TgtFile) return nullptr;
+    struct stat status;
+    if (::stat(QFile::encodeName(JoinPath(TgtPath, TgtFile)).constData(), &status) != 0 ||
+        !(IdentityOf(status) == taken.identity))
+        return nullptr;
+    return std::move(taken.job);
 }
 
 }  // namespace files

@@ -1,24 +1,24 @@
 #pragma once
 
 #include <QString>
-#include <optional>
+#include <memory>
 
-#include "picture/picture.h"
+#include "decoder/client.h"
 
-// A photo named at start is decoded on a second thread while Qt starts and the window is built,
-// so that its decode, most of what a photo adds to the start, overlaps them. The load that then
-// names the same file takes the result instead of decoding it again.
+// A picture named at start is handed to a decoder process of its own at once, which decodes it
+// while Qt starts and the window is built. The load that then names the same file takes that
+// decoder's job instead of starting another.
 namespace files {
 
-// Starts decoding TgtPath + "/" + TgtFile (DecodeImageFile, files/loadimage.h) on a second thread,
-// when it is a JPEG: the one kind whose decode never raises Qt's allocation limit, a setting of the
-// whole program that the window's own pictures read meanwhile. Any other kind is left to the load.
+// Opens TgtPath + "/" + TgtFile and starts decoding it (StartDecodeImageFile, files/loadimage.h)
+// in a decoder started for it alone, which loads only what its kind needs. A file that cannot be
+// opened is left to the load, which says so.
 void StartReadAhead(const QString& TgtPath, const QString& TgtFile);
 
-// DecodeImageFile, or the read-ahead's result when one was started for this file and the file
-// is as it was then (its size and modification time), after waiting for it to end. A read-ahead
-// of another file is dropped: only the first load after the start can take one.
-std::optional<picture::ImportedPicture> DecodeOrTakeReadAhead(const QString& TgtPath,
-                                                              const QString& TgtFile);
+// The read-ahead's job, when one was started for this file and the file is still the one it
+// opened then: the same device and inode, size and modification time. Otherwise nothing, and a
+// read-ahead of another file or of a file replaced since is ended: only the first load after the
+// start can take one.
+std::unique_ptr<decoder::Job> TakeReadAhead(const QString& TgtPath, const QString& TgtFile);
 
 }  // namespace files

@@ -13,9 +13,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "picture/bytereader.h"
 #include "picture/kinds.h"
+#include "picture/pngchunks.h"
 #include "picture/reduce.h"
 #include "picture/refuse.h"
+#include "picture/vector.h"
 #include "picture/wholefile.h"
 
 namespace picture {
@@ -39,11 +42,17 @@ class PictureFile {
         fd_ = ::open(QFile::encodeName(path).constData(),
                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) return Refuse(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return Use(fd_, error);
+    }
+
+    // The same for a file another part opened, which stays open after this.
+    std::optional<qint64> Use(int fd, QString* error) {
         struct stat status;
-        if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
             return Refuse(error, QStringLiteral("not a regular file"));
+        if (::lseek(fd, 0, SEEK_SET) != 0) return Refuse(error, QStringLiteral("cannot seek"));
         // Unbuffered: strips are read straight into the decoder's buffer.
-        if (!file_.open(fd_, QIODevice::ReadOnly | QIODevice::Unbuffered,
+        if (!file_.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
                         QFileDevice::DontCloseHandle))
             return Refuse(error, file_.errorString());
         return qint64(status.st_size);
@@ -124,32 +133,62 @@ std::optional<ImportedPicture> DecodeWhole(const PictureKind& kind, const QByteA
     return picture;
 }
 
-// A picture of a kind the table does not read (PNG, WebP and the like), decoded by Qt's reader
-// for its content and held to the same budgets by the size it declares. Such decoders may hold
-// 16 bits a channel, so the budget counts 8 bytes a pixel.
+// The bytes a decoder of Qt's holds for a picture of `size` it decodes into `format`, with the
+// 32-bit copy the canvas takes of it (TrueColour, or the conversion into sRGB): 12 bytes a pixel
+// for 16 bits a channel. A format the reader does not tell counts as 8 bytes.
+qint64 QtDecodedBytes(QSize size, QImage::Format format) {
+    const int bits = format == QImage::Format_Invalid
+                         ? 64
+                         : QImage::toPixelFormat(format).bitsPerPixel();
+    return qint64(size.width()) * size.height() * ((bits + 7) / 8 + 4);
+}
+
+// A picture of a kind the table does not read (PNG, WebP, SVG and the like), decoded by Qt's
+// reader for its content and held to the same budgets by the size it declares. A PNG is handed
+// on with only the chunks its image is drawn from, as an icon's PNG is: text chunks inflate to
+// megabytes each. A vector picture is drawn at the size the canvas needs (VectorDrawSize), its
+// outside references removed, and its embedded pictures held to the memory budget.
 std::optional<ImportedPicture> DecodeByQt(const QByteArray& bytes, QString* error,
                                           qint64 pixelBudget) {
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format == "png") {
+        data = PngImageChunks(ByteReader(bytes));
+    } else if (format == "svg") {
+        data = WithoutOutsideReferences(bytes);
+    }
+    // Qt's SVG reader decodes embedded pictures whole as soon as it reads the document, even
+    // for its size: they are counted first.
+    const qint64 embedded = IsVectorFormat(format) ? EmbeddedPictureBytes(data) : 0;
+    if (bytes.size() + embedded > kMemoryBudget) {
+        return Refuse(error, QStringLiteral("its embedded pictures would take %1 MiB")
+                                 .arg((bytes.size() + embedded) >> 20));
+    }
+    buffer.seek(0);
+    QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
     if (!reader.canRead()) return Refuse(error, QStringLiteral("not a picture"));
-    const QSize declared = reader.size();
+    const bool vector = IsVectorFormat(format);
+    const QSize declared = vector ? VectorDrawSize(reader.size()) : reader.size();
     if (!declared.isValid()) return Refuse(error, QStringLiteral("a picture of no size"));
     if (!WithinBudget(declared.width(), declared.height(), pixelBudget)) {
         return Refuse(error, QStringLiteral("%1x%2 is more pixels than a picture may have")
                                  .arg(declared.width())
                                  .arg(declared.height()));
     }
-    const qint64 decoded = qint64(declared.width()) * declared.height() * 8;
-    if (bytes.size() + decoded > kMemoryBudget) {
+    if (vector) reader.setScaledSize(declared);
+    const qint64 decoded = QtDecodedBytes(declared, reader.imageFormat());
+    const qint64 copy = data.constData() == bytes.constData() ? 0 : data.size();
+    const qint64 held = bytes.size() + copy + decoded + embedded;
+    if (held > kMemoryBudget) {
         return Refuse(error, QStringLiteral("%1x%2 would take %3 MiB to decode")
                                  .arg(declared.width())
                                  .arg(declared.height())
-                                 .arg((bytes.size() + decoded) >> 20));
+                                 .arg(held >> 20));
     }
-    const AllocationLimit limit(decoded);
+    const AllocationLimit limit(std::max(decoded, embedded));
     ImportedPicture picture;
     if (!reader.read(&picture.image) || picture.image.isNull())
         return Refuse(error, reader.errorString());
@@ -160,20 +199,37 @@ std::optional<ImportedPicture> DecodeByQt(const QByteArray& bytes, QString* erro
 
 }  // namespace
 
+namespace {
+
+std::optional<ImportedPicture> DecodeOpenFile(const PictureKind& kind, PictureFile& file,
+                                              qint64 size, QString* error, qint64 pixelBudget) {
+    if (kind.stream) {
+        bool streamed = false;
+        std::optional<ImportedPicture> picture =
+            kind.stream(file.Device(), size, &streamed, error);
+        if (streamed) return picture;
+    }
+    const std::optional<QByteArray> bytes = file.Bytes(size, error);
+    if (!bytes) return std::nullopt;
+    return DecodeWhole(kind, *bytes, error, pixelBudget);
+}
+
+}  // namespace
+
 std::optional<ImportedPicture> DecodePictureFile(const PictureKind& kind, const QString& path,
                                                  QString* error, qint64 pixelBudget) {
     PictureFile file;
     const std::optional<qint64> size = file.Open(path, error);
     if (!size) return std::nullopt;
-    if (kind.stream) {
-        bool streamed = false;
-        std::optional<ImportedPicture> picture =
-            kind.stream(file.Device(), *size, &streamed, error);
-        if (streamed) return picture;
-    }
-    const std::optional<QByteArray> bytes = file.Bytes(*size, error);
-    if (!bytes) return std::nullopt;
-    return DecodeWhole(kind, *bytes, error, pixelBudget);
+    return DecodeOpenFile(kind, file, *size, error, pixelBudget);
+}
+
+std::optional<ImportedPicture> DecodePictureDescriptor(const PictureKind& kind, int fd,
+                                                       QString* error, qint64 pixelBudget) {
+    PictureFile file;
+    const std::optional<qint64> size = file.Use(fd, error);
+    if (!size) return std::nullopt;
+    return DecodeOpenFile(kind, file, *size, error, pixelBudget);
 }
 
 std::optional<ImportedPicture> DecodePictureData(const QByteArray& bytes, QString* error,

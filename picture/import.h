@@ -50,6 +50,11 @@ std::optional<ImportedPicture> DecodePictureFile(const PictureKind& kind, const 
                                                  QString* error = nullptr,
                                                  qint64 pixelBudget = kPixelBudget);
 
+// DecodePictureFile of a file already open for reading, from its start; fd stays open.
+std::optional<ImportedPicture> DecodePictureDescriptor(const PictureKind& kind, int fd,
+                                                       QString* error = nullptr,
+                                                       qint64 pixelBudget = kPixelBudget);
+
 // A picture held in memory, such as one copied or dragged from another program: of any kind Qt
 // reads, told by its content alone. Data of a kind of the table goes through that kind's check,
 // readers and both budgets as a file of it does; any other is read by Qt's reader, held to the

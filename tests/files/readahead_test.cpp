@@ -1,5 +1,8 @@
 #include "files/readahead.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -7,6 +10,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdlib>
+
+#include "files/loadimage.h"
+#include "picture/reduce.h"
 
 namespace {
 
@@ -28,13 +34,19 @@ class ReadAheadTest : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    // The colour in the middle of what the load of `name` gives, red first.
+    // What the load of `name` gets: the read-ahead's job when it may take it, else a new one.
+    std::optional<picture::ImportedPicture> Load(const QString& name) {
+        std::unique_ptr<decoder::Job> job = files::TakeReadAhead(dir.path(), name);
+        if (!job) job = files::StartDecodeImageFile(dir.path(), name);
+        if (!job) return std::nullopt;
+        return decoder::WaitFor(*job).picture;
+    }
+    // The colour in the middle of the canvas the load of `name` gives.
     QRgb Loaded(const QString& name) {
-        const std::optional<picture::ImportedPicture> picture =
-            files::DecodeOrTakeReadAhead(dir.path(), name);
+        const std::optional<picture::ImportedPicture> picture = Load(name);
         EXPECT_TRUE(picture.has_value()) << name.toStdString();
         if (!picture) return 0;
-        const QImage& image = picture->image;
+        const QImage image = picture::CanvasImage(*picture);
         return image.pixel(image.width() / 2, image.height() / 2);
     }
 
@@ -78,7 +90,32 @@ TEST_F(ReadAheadTest, LoadOfAnotherFileGetsThatFileAndDropsTheReadAhead) {
 // A file that cannot be read fails as it would without a read-ahead.
 TEST_F(ReadAheadTest, MissingFileFails) {
     files::StartReadAhead(dir.path(), QStringLiteral("gone.jpg"));
-    EXPECT_FALSE(files::DecodeOrTakeReadAhead(dir.path(), QStringLiteral("gone.jpg")).has_value());
+    EXPECT_FALSE(Load(QStringLiteral("gone.jpg")).has_value());
+}
+
+// Another file put in its place, of the same size and modification time, is read again: the
+// read-ahead compares the device and inode too.
+TEST_F(ReadAheadTest, FileReplacedBySameSizeAndTimeIsReadAgain) {
+    auto bitmap = [](QRgb colour) {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "bmp");
+        return bytes;
+    };
+    Write(QStringLiteral("a.bmp"), bitmap(kRed));
+    Write(QStringLiteral("b.bmp"), bitmap(kBlue));
+    const QByteArray a = QFile::encodeName(dir.filePath(QStringLiteral("a.bmp")));
+    const QByteArray b = QFile::encodeName(dir.filePath(QStringLiteral("b.bmp")));
+    struct stat before;
+    ASSERT_EQ(::stat(a.constData(), &before), 0);
+    files::StartReadAhead(dir.path(), QStringLiteral("a.bmp"));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, b.constData(), times, 0), 0);
+    ASSERT_EQ(::rename(b.constData(), a.constData()), 0);
+    EXPECT_TRUE(Near(Loaded(QStringLiteral("a.bmp")), kBlue));
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ import sys
 
 # Which folders of ours each folder may include, besides itself.
 ALLOWED = {
-    "app": {"files", "picture", "settings", "shell", "resources", "editor"},
-    "files": {"picture", "editor", "shell"},
+    "app": {"files", "decoder", "picture", "settings", "shell", "resources", "editor"},
+    "files": {"decoder", "picture", "editor", "shell"},
+    "decoder": {"picture"},
     "settings": {"editor"},
     "picture": set(),
     "editor": set(),
