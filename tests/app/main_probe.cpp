@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/decodewait.h"
 #include "editor/color.h"
 #include "files/saveicon.h"
 #include "resources/pictures.h"
@@ -58,10 +59,12 @@ void Report() {
     std::fflush(stdout);
 }
 
-// Waits for the event loop itself: start-up lets pending events run while it loads.
+// Waits for the event loop itself: start-up lets pending events run while it loads, and while
+// the picture named decodes.
 void ReportOnceRunning() {
     QTimer::singleShot(0, [] {
-        if (QThread::currentThread()->loopLevel() == 0) return ReportOnceRunning();
+        if (QThread::currentThread()->loopLevel() == 0 || app::Waiting())
+            return ReportOnceRunning();
         Report();
         QCoreApplication::exit(0);
     });

@@ -9,6 +9,8 @@ start_xvfb_in_temp
 
 # A private copy, so that the settings file it writes beside itself stays in the temp folder.
 cp "$binary" "$work/tsubu"
+# its decoder beside it, where the editor looks
+cp "$(dirname "$binary")/tsubu-decode" "$work/"
 failed=0
 if ! HOME=$work XDG_STATE_HOME=$work/state timeout 60 python3 "$timer" --runs 1 --warmup 0 --quiet 300 --idle 0.2 \
   --json "$work/startup.json" "tsubu=$work/tsubu" >"$work/out.txt" 2>&1; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix: exactly the program, its desktop entry, its icon, its
+# Installs into a temporary prefix: exactly the program, its picture decoder, its desktop entry, its icon, its
 # AppStream metadata and its two manual pages; the entry and the metadata validate and agree
 # with each other and with the application id, the manual pages format without a warning, and
 # the installed program keeps its settings in the user's configuration folder, not beside it,
@@ -18,12 +18,21 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 desktop=share/applications/$app_id.desktop
 metainfo=share/metainfo/$app_id.metainfo.xml
 got=$(cd "$prefix" && find . -type f | sort)
-want=$(printf './%s\n' bin/tsubu "$desktop" share/icons/hicolor/scalable/apps/tsubu.svg "$metainfo" \
+decoder=libexec/tsubu/tsubu-decode
+want=$(printf './%s\n' bin/tsubu "$decoder" "$desktop" share/icons/hicolor/scalable/apps/tsubu.svg "$metainfo" \
   share/man/man1/tsubu.1 share/man/ja/man1/tsubu.1 | sort)
 if [ "$got" != "$want" ]; then
   echo "FAIL: installed files differ"; diff <(echo "$want") <(echo "$got") || true; exit 1
 fi
 [ -x "$prefix/bin/tsubu" ] || fail "bin/tsubu is not executable"
+passed=$((passed + 1))
+
+# The editor finds its decoder from its own folder, and the decoder starts: it refuses to run
+# unless its parent started it (status 2), after its libraries loaded.
+[ -x "$prefix/bin/../$decoder" ] || fail "$decoder is not where the editor looks"
+status=0
+"$prefix/$decoder" any 1 </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "$decoder did not start (status $status)"
 passed=$((passed + 1))
 
 desktop-file-validate "$prefix/$desktop"

@@ -51,6 +51,8 @@ fi
 # A private copy, so that the settings file it writes beside itself stays in the temp folder.
 # a11y.py starts it, listening for its events first, and ends it through its close button.
 cp "$binary" "$work/tsubu"
+# its decoder beside it, where the editor looks
+cp "$(dirname "$binary")/tsubu-decode" "$work/"
 mkdir -m 700 "$work/runtime"
 HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime \
   QT_QPA_PLATFORM=xcb \

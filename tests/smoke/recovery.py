@@ -34,6 +34,8 @@ binary, work = sys.argv[1], sys.argv[2]
 state = os.path.join(work, "state", "tsubu")
 editor = os.path.join(work, "tsubu")
 shutil.copy(binary, editor)
+# its decoder beside it, where the editor looks
+shutil.copy(os.path.join(os.path.dirname(binary), "tsubu-decode"), work)
 env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
            XDG_STATE_HOME=os.path.join(work, "state"), QT_QPA_PLATFORM="xcb")
 # In the sanitizer build a SIGSEGV from outside must end the editor as it ends any other one,

@@ -14,6 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Private copies, so that everything the editor writes stays here and the user can read them.
 cp "$binary" "$work/tsubu"
+# its decoder beside it, where the editor looks
+cp "$(dirname "$binary")/tsubu-decode" "$work/"
 cp "$here/sway_input.py" "$here/rfb.py" "$here/desktop.py" "$work/"
 
 . "$here/../support/testuser.sh"

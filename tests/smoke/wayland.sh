@@ -62,6 +62,7 @@ export WAYLAND_DISPLAY=$socket
 # name is not tsubu, since Qt would fall back to the program's name for the application id, which
 # WAYLAND_DEBUG's log of the requests shows.
 cp "$binary" "$work/editor"
+cp "$(dirname "$binary")/tsubu-decode" "$work/"
 env -u DISPLAY -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DEBUG=client HOME="$work" \
   XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" "$work/editor" >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -31,6 +31,7 @@ start_xvfb_in_temp() {
 # its pid is in app_pid, its window in win.
 start_editor() {
   cp "$1" "$work/tsubu"
+  cp "$(dirname "$1")/tsubu-decode" "$work/"  # its decoder, beside it as in the build folder
   HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb \
     "$work/tsubu" &
   app_pid=$!
