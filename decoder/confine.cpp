@@ -21,6 +21,7 @@ namespace decoder {
 
 namespace {
 
+#ifndef TSUBU_SANITIZE
 // Room beside the import's budget for what decoding needs besides its buffers: thread stacks,
 // the allocator's own memory, a conversion's small copies.
 constexpr qint64 kMemorySlack = qint64(128) << 20;
@@ -31,6 +32,7 @@ qint64 AddressSpace() {
     if (!status.open(QIODevice::ReadOnly)) return 0;
     return status.readLine().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
 }
+#endif
 
 // The Landlock ruleset's attributes as the newest kernels take them; older ones read only the
 // part their version knows (the size passed says how much).

@@ -6,6 +6,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -13,8 +17,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/decodewait.h"
 #include "picture/ico.h"
 #include "picture/icowriter.h"
+#include "support/giffixture.h"
+#include "support/hostile.h"
 #include "support/photo.h"
 #include "support/pictures.h"
 #include "window_fixture.h"
@@ -544,3 +551,102 @@ TEST_F(PasteTest, ImageDataDroppedIsAPaste) {
 }
 
 }  // namespace
+
+// ---- Decoding in the decoder process: hostile pictures, progress, cancel ----------------------
+
+// Each hostile picture, pasted and dropped as data, is refused with nothing changed or loads
+// within the bounds, never showing what it names outside itself.
+TEST_F(PasteTest, HostilePicturesAreRefusedOrLoadedWithinTheirBounds) {
+    StartDocument();
+    for (const testing_support::HostilePicture& h : testing_support::HostilePictures()) {
+        QTemporaryDir folder;
+        const QByteArray bytes = h.bytes(folder.path());
+        const QString type = QString::fromLatin1(h.extension) == u".svg"
+                                 ? QStringLiteral("image/svg+xml")
+                                 : QStringLiteral("image/png");
+        const std::function<void()> ways[] = {
+            [&] {
+                Offer(Data(type, bytes));
+                Paste();
+            },
+            [&] {
+                std::unique_ptr<QMimeData> dropped(Data(type, bytes));
+                Drop(dropped.get());
+            },
+        };
+        for (const auto& way : ways) {
+            const State before = Now();
+            way();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(!(Now() == before), h.loads) << h.name;
+            if (h.loads) {
+                const QImage canvas = w->ed.picTarget.Image();
+                const QRgb drawn = canvas.pixel(16, 16), want = testing_support::kHostileDrawn;
+                EXPECT_LE(std::abs(qRed(drawn) - qRed(want)) + std::abs(qGreen(drawn) - qGreen(want)) +
+                              std::abs(qBlue(drawn) - qBlue(want)),
+                          3)
+                    << h.name;
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x)
+                        if (h.absent) {
+                            ASSERT_NE(canvas.pixel(x, y) | 0xff000000u, h.absent) << h.name;
+                        }
+                Key(Qt::Key_Backspace);
+            }
+            EXPECT_TRUE(Notices().empty()) << h.name;
+        }
+    }
+}
+
+// A picture that takes a while: the event loop runs meanwhile, the progress window and the busy
+// pointer show after a moment, input to the window waits, and a cancel (Esc, or the progress
+// window's button) leaves canvas, name, history and the changed flag as they were. The input
+// that waited is handled once the load is over.
+TEST_F(ImportWindowTest, ASlowPictureShowsProgressAndCancelLeavesEverything) {
+    QTemporaryDir pics;
+    ASSERT_TRUE(
+        LoadDocument(WritePicture(pics, "start.bmp", Solid(32, 32, 0xff3050a0), "bmp"), true));
+    const QString slow = WriteBytes(pics, "slow.gif",
+                                    picture_test::OneColourGif(9000, 9000, 0xff20c040u));
+    const std::function<void(QProgressDialog&)> cancels[] = {
+        [&](QProgressDialog&) { Key(Qt::Key_Escape); },
+        [&](QProgressDialog& progress) {
+            for (QPushButton* b : progress.findChildren<QPushButton*>())
+                if (b->text() == app::kProgressCancel) b->click();
+        },
+    };
+    for (const auto& cancel : cancels) {
+        const State before = Now();
+        int ticks = 0;
+        QTimer ticking;
+        QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+        ticking.start(10);
+        bool shown = false, busy = false, paintedMeanwhile = true;
+        QTimer::singleShot(app::kShowProgressMs + 300, [&] {
+            QProgressDialog* progress = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<QProgressDialog*>(top); p && p->isVisible()) progress = p;
+            shown = progress && progress->labelText() == app::kProgressLabel;
+            busy = QGuiApplication::overrideCursor() &&
+                   QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            Stroke({{0, 0}});  // waits for the load
+            paintedMeanwhile = w->ed.picTarget.Image().pixel(0, 0) != before.canvas.pixel(0, 0);
+            if (progress) cancel(*progress);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        DropFiles({slow});
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(busy);
+        EXPECT_GT(ticks, 10);
+        EXPECT_FALSE(paintedMeanwhile);
+        EXPECT_TRUE(Now() == before);
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+        // The press that waited paints once the load is over.
+        QCoreApplication::processEvents();
+        EXPECT_NE(w->ed.picTarget.Image().pixel(0, 0), before.canvas.pixel(0, 0));
+        Key(Qt::Key_Backspace);
+    }
+}
