@@ -3,9 +3,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
-#include <QUrl>
 #include <algorithm>
 
+#include "files/location.h"
 #include "picture/import.h"
 
 namespace app {
@@ -33,10 +33,22 @@ QStringList ImageTypes(const QMimeData* offered) {
 
 }  // namespace
 
+// Read from the list's bytes, never through QMimeData::urls(): a file manager may offer millions
+// of names, which that would parse whole, and decodes every name as UTF-8, which names on Linux
+// need not be. One look at the types offered, one transfer of the list.
 QString FirstLocalFile(const QMimeData* offered) {
-    if (!offered || !offered->hasUrls() || offered->urls().isEmpty()) return {};
-    const QUrl first = offered->urls().first();
-    return first.isLocalFile() ? first.toLocalFile() : QString();
+    const QString kUriList = QStringLiteral("text/uri-list");
+    if (!offered || !offered->hasFormat(kUriList)) return {};
+    const QByteArray list = offered->data(kUriList);
+    // Lines end in CR LF; a line that starts with '#' is a comment.
+    for (qsizetype at = 0; at < list.size();) {
+        qsizetype end = list.indexOf('\n', at);
+        if (end < 0) end = list.size();
+        const QByteArray entry = list.sliced(at, end - at).trimmed();
+        if (!entry.isEmpty() && !entry.startsWith('#')) return files::PathFromFileUrl(entry);
+        at = end + 1;
+    }
+    return {};
 }
 
 bool HasPictureData(const QMimeData* offered) {

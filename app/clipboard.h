@@ -12,7 +12,8 @@ class QMimeData;
 // platform's protocol.
 namespace app {
 
-// The first file of a list of files, when it is a local one; otherwise empty.
+// The first file of a list of files (text/uri-list), when it is a local one; otherwise empty. Its
+// name keeps the bytes the list gives it (files::PathFromFileUrl), whatever they are.
 QString FirstLocalFile(const QMimeData* offered);
 
 // Whether offered holds a picture as data rather than as a file: image data of any type, such
