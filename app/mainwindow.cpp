@@ -68,10 +68,9 @@ struct FrmMain::KeyRule {
         return false;
     }
     QKeySequence Sequence() const {
-        const Qt::KeyboardModifiers held = mods == Mods::OnlyCtrl    ? Qt::ControlModifier
-                                           : mods == Mods::CtrlShift ? Qt::ControlModifier |
-                                                                           Qt::ShiftModifier
-                                                                     : Qt::NoModifier;
+        Qt::KeyboardModifiers held = Qt::NoModifier;
+        if (mods != Mods::Any) held |= Qt::ControlModifier;
+        if (mods == Mods::CtrlShift) held |= Qt::ShiftModifier;
         return QKeySequence(QKeyCombination(held, key));
     }
 };
@@ -283,8 +282,8 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
 }
 
 // The key table. After the keys of old come the ones every desktop program has: the file
-// commands run the handlers their menu item and the Open label run, and Ctrl+Y redoes. Ctrl+Shift+Z
-// stays nothing: it is Z with more than Ctrl.
+// commands run the handlers their menu item and the Open label run, and Ctrl+Y redoes.
+// Ctrl+Shift+Z stays nothing: it is Z with more than Ctrl.
 std::span<const FrmMain::KeyRule> FrmMain::KeyTable() {
     using enum KeyRule::Mods;
     static constexpr KeyRule kKeys[] = {

@@ -16,17 +16,16 @@ void Push(UndoHistory& history, std::int16_t& count, const Surface& canvas) {
     if (n < std::numeric_limits<std::int16_t>::max()) count = std::int16_t(n + 1);
 }
 
-// Puts the newest picture of a history back on the canvas and drops it; false when it is empty.
-bool Pop(IcoEditor& ed, UndoHistory& history, std::int16_t& count) {
+// Puts the newest picture of a history back on the canvas, repaints the view and drops it.
+void Pop(IcoEditor& ed, UndoHistory& history, std::int16_t& count) {
     const int n = count;
-    if (n <= 0) return false;
+    if (n <= 0) return;
     count = std::int16_t(n - 1);
     if (const std::optional<QImage> snapshot = history.Picture(n - 1))
         ed.picTarget.SetPicture(*snapshot);
     RedrawEdit(ed);
     // Slot 0 stays; the next push overwrites it.
     history.Remove(n - 1);
-    return true;
 }
 
 }  // namespace

@@ -353,8 +353,8 @@ bool RecoveryCopy::Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPa
     if (!Lock()) {
         const int code = WhyNoNewFile(folder_);  // 0: another editor holds it
         return Fail(error, QStringLiteral("%1: %2").arg(
-                               LockPath(), code ? SystemText(code) : QStringLiteral(
-                                                                          "cannot take the lock")));
+                               LockPath(),
+                               code ? SystemText(code) : QStringLiteral("cannot take the lock")));
     }
     QByteArray temporary = Native(FilePath()) + '.' + QByteArray(kUnfinishedLetters, 'X');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -32,8 +32,8 @@ class KeysTest : public WindowTest {
     // A fresh window whose drawing (one stroke) is the document a.bmp in a folder of its own,
     // with a picture beside it; then the command, with the dialogs answered by `files` (names
     // in that folder) and the questions by `answers`.
-    Outcome Run(const QString& name, const std::function<void()>& command,
-                const QStringList& files, const std::deque<bool>& answers) {
+    Outcome Run(const QString& name, const std::function<void()>& command, const QStringList& files,
+                const std::deque<bool>& answers) {
         w.reset();
         ui = shell::FakeUi{};
         const QString folder = dir.filePath(name);
@@ -78,23 +78,34 @@ TEST_F(KeysTest, EachCommandKeyDoesWhatItsMouseWayDoes) {
     const Row rows[] = {
         {"Ctrl+S: Save", Qt::Key_S, Qt::ControlModifier,
          [](app::FrmMainProbe& m) { m.mnuPopSave->trigger(); }},
-        {"Ctrl+Shift+S: Save As", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier,
-         [](app::FrmMainProbe& m) { m.mnuPopSaveNew->trigger(); }, {"b"}},
-        {"Ctrl+O: Open, after the question about the changes", Qt::Key_O, Qt::ControlModifier,
-         [](app::FrmMainProbe& m) { QTest::mouseClick(m.Label3, Qt::LeftButton); }, {"pic.bmp"},
+        {"Ctrl+Shift+S: Save As",
+         Qt::Key_S,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         [](app::FrmMainProbe& m) { m.mnuPopSaveNew->trigger(); },
+         {"b"}},
+        {"Ctrl+O: Open, after the question about the changes",
+         Qt::Key_O,
+         Qt::ControlModifier,
+         [](app::FrmMainProbe& m) { QTest::mouseClick(m.Label3, Qt::LeftButton); },
+         {"pic.bmp"},
          {false}},
-        {"Ctrl+Q: Quit, after the question about the changes", Qt::Key_Q, Qt::ControlModifier,
-         [](app::FrmMainProbe& m) { m.mnuQuit->trigger(); }, {}, {false}},
+        {"Ctrl+Q: Quit, after the question about the changes",
+         Qt::Key_Q,
+         Qt::ControlModifier,
+         [](app::FrmMainProbe& m) { m.mnuQuit->trigger(); },
+         {},
+         {false}},
     };
     const Outcome idle = Run(QStringLiteral("idle"), [] {}, {}, {});
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ++n;
-        const Outcome byMouse = Run(QStringLiteral("mouse%1").arg(n), [&] { row.mouse(*w); },
-                                    row.files, row.answers);
-        const Outcome byKey = Run(QStringLiteral("key%1").arg(n),
-                                  [&] { Key(row.key, row.mods); }, row.files, row.answers);
+        const Outcome byMouse = Run(
+            QStringLiteral("mouse%1").arg(n), [&] { row.mouse(*w); }, row.files, row.answers);
+        const Outcome byKey = Run(
+            QStringLiteral("key%1").arg(n), [&] { Key(row.key, row.mods); }, row.files,
+            row.answers);
         EXPECT_EQ(byKey.calls, byMouse.calls);
         EXPECT_EQ(byKey, byMouse);
         EXPECT_FALSE(byKey == idle) << "the command ran";

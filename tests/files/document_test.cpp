@@ -760,8 +760,7 @@ TEST_F(FileCommandsTest, AFailedSaveNamesItsCause) {
         const auto notices = ui.Calls(Kind::Notice);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].text, QStringLiteral("x.ico を保存できません。\n") + folder +
-                                       QStringLiteral("/x.ico: ") +
-                                       QString::fromUtf16(row.reason));
+                                       QStringLiteral("/x.ico: ") + QString::fromUtf16(row.reason));
         EXPECT_EQ(Questions().size(), row.iconThere ? 1u : 0u);
     }
     // A file-size limit (ulimit -f) stops the write itself.
@@ -776,7 +775,8 @@ TEST_F(FileCommandsTest, AFailedSaveNamesItsCause) {
     }
     const auto notices = ui.Calls(Kind::Notice);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_TRUE(notices[0].text.endsWith(QStringLiteral("/x.ico: ファイルのサイズの上限を超えています。")))
+    EXPECT_TRUE(
+        notices[0].text.endsWith(QStringLiteral("/x.ico: ファイルのサイズの上限を超えています。")))
         << notices[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("x.ico"))));
     if (!untried.empty()) GTEST_SKIP() << "not tried on this machine: " << untried;
