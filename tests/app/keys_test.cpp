@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeySequence>
+#include <QMenu>
 #include <functional>
 
 #include "editor/undo.h"
@@ -121,6 +122,32 @@ TEST_F(KeysTest, TheMenuShowsEachItemsKeyBesideItsText) {
     }
     EXPECT_EQ(texts, QStringList({"上書き保存", "名前をつけて保存", "", "終了"}));
     EXPECT_EQ(keys, QStringList({"Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    // Painted: the same items without keys make a narrower menu, and right of it the menu shows
+    // something on the row of each item with a key.
+    QMenu plain;
+    for (const QAction* item : w->mnuPop->actions()) {
+        if (item->isSeparator()) {
+            plain.addSeparator();
+        } else {
+            plain.addAction(item->text());
+        }
+    }
+    w->mnuPop->popup(w->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->mnuPop));
+    const QImage shown = w->mnuPop->grab().toImage();
+    const int narrow = plain.sizeHint().width();
+    ASSERT_LT(narrow, shown.width());
+    for (QAction* item : w->mnuPop->actions()) {
+        if (item->shortcut().isEmpty()) continue;
+        SCOPED_TRACE(item->text().toStdString());
+        const QRect row = w->mnuPop->actionGeometry(item);
+        const QRgb back = shown.pixel(shown.width() - 3, row.center().y());
+        int marked = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = narrow; x < shown.width() - 3; ++x) marked += shown.pixel(x, y) != back;
+        EXPECT_GT(marked, 0) << "no key painted beside the text";
+    }
+    w->mnuPop->hide();
     // The item and its key run the same command: Save of a document without a name asks for one.
     Stroke({{1, 1}});
     Key(Qt::Key_S, Qt::ControlModifier);
