@@ -1,11 +1,11 @@
 #include "clipboard.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QMimeData>
-#include <QUrl>
 #include <algorithm>
+
+#include "files/location.h"
 
 namespace app {
 
@@ -56,8 +56,7 @@ QString FirstLocalFile(const QByteArray& uriList) {
         const QByteArray entry = uriList.mid(from, end - from).trimmed();
         from = end + 1;
         if (entry.isEmpty() || entry.startsWith('#')) continue;
-        const QUrl url = QUrl::fromEncoded(entry);
-        return url.isLocalFile() ? url.toLocalFile() : QString();
+        return files::PathFromFileUrl(entry);
     }
     return {};
 }

@@ -30,13 +30,16 @@ bool HasFileList(const QStringList& types);
 bool HasPictureData(const QStringList& types);
 
 // The offer: a list of files is read only up to its first entry, which counts when it is a local
-// file (a list whose owner sends nothing ends the offer); otherwise the picture of one image type, PNG first, then the first offered. Qt's own
-// image is taken only when no image type is offered, as from another Qt program in this
-// process. Empty when nothing of either is offered.
+// file (a list whose owner sends nothing ends the offer); otherwise the picture of one image
+// type, PNG first, then the first offered. Qt's own image is taken only when no image type is
+// offered, as from another Qt program in this process. Empty when nothing of either is offered.
 Offer ReadOffer(const QMimeData* offered, const QStringList& types);
 
 // The local file the first entry of a text/uri-list names, or empty; what follows that entry is
-// never looked at.
+// never looked at. Read from the list's bytes, never through QMimeData::urls(): a file manager
+// may offer millions of names, which that would parse whole, and it decodes every name as UTF-8,
+// which names on Linux need not be; the name keeps the bytes the list gives it
+// (files::PathFromFileUrl).
 QString FirstLocalFile(const QByteArray& uriList);
 
 // The canvas for the clipboard (files::CanvasPicture): as Qt's image and as PNG, which is what

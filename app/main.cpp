@@ -1,9 +1,12 @@
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "decoder/client.h"
@@ -14,6 +17,17 @@
 #include "mainwindow.h"
 #include "resources/pictures.h"
 #include "sessionend.h"
+
+namespace {
+
+// The current folder with its bytes, as the arguments have theirs (QDir::currentPath reads
+// them as UTF-8).
+QString CurrentFolder() {
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    return cwd ? files::PathFromNative(cwd.get()) : QDir::currentPath();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // fontconfig reads its configuration and font caches (a few milliseconds) on a second
@@ -38,8 +52,8 @@ int main(int argc, char** argv) {
     // A picture named here is handed to a decoder of its own at once, which decodes it while the
     // window is built.
     QStringList args;
-    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
-    const QString picture = files::CommandLinePath(args, QDir::currentPath());
+    for (int i = 1; i < argc; ++i) args.append(files::PathFromNative(argv[i]));
+    const QString picture = files::CommandLinePath(args, CurrentFolder());
     if (!picture.isEmpty()) {
         const files::DocumentLocation where = files::SplitPath(picture);
         files::StartReadAhead(where.TgtPath, where.TgtFile);

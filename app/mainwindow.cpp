@@ -49,6 +49,34 @@ bool IsCanvasDrag(const QMimeData* d) {
 
 }  // namespace
 
+// A row of the key table: the key, the modifiers it needs, what it does and, for a command of
+// the menu, its item, which shows the key beside its text.
+struct FrmMain::KeyRule {
+    enum class Mods { Any, OnlyCtrl, CtrlShift };  // of Shift, Ctrl and Alt: those, and no other
+    Qt::Key key;
+    Mods mods;
+    void (*action)(FrmMain&);
+    QAction* FrmMain::*item = nullptr;
+
+    bool Holds(Qt::KeyboardModifiers held) const {
+        switch (mods) {
+            case Mods::Any:
+                return true;
+            case Mods::OnlyCtrl:
+                return (held & kShiftKeys) == Qt::ControlModifier;
+            case Mods::CtrlShift:
+                return (held & kShiftKeys) == (Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        return false;
+    }
+    QKeySequence Sequence() const {
+        Qt::KeyboardModifiers held = Qt::NoModifier;
+        if (mods != Mods::Any) held |= Qt::ControlModifier;
+        if (mods == Mods::CtrlShift) held |= Qt::ShiftModifier;
+        return QKeySequence(QKeyCombination(held, key));
+    }
+};
+
 FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
     : QWidget(parent),
       own_ui_(ui_ ? nullptr : std::make_unique<shell::QtUi>()),
@@ -174,6 +202,13 @@ void FrmMain::BuildControls() {
     connect(mnuPopSave, &QAction::triggered, this, [this] { mnuPopSave_Click(); });
     connect(mnuPopSaveNew, &QAction::triggered, this, [this] { mnuPopSaveNew_Click(); });
     connect(mnuQuit, &QAction::triggered, this, [this] { mnuQuit_Click(); });
+    // Each item shows its key beside its text. The key table runs the command; the shortcut
+    // only shows, live while the menu itself has the focus, which it never takes.
+    for (const KeyRule& rule : KeyTable()) {
+        if (!rule.item) continue;
+        (this->*rule.item)->setShortcut(rule.Sequence());
+        (this->*rule.item)->setShortcutContext(Qt::WidgetShortcut);
+    }
 
     new shell::EdgeResizer(this);  // no title bar, but a sizing frame
     new PictureRatioWatch(this);
@@ -253,16 +288,11 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
     if (!Form_KeyDown(*e)) QWidget::keyPressEvent(e);
 }
 
-// The key table; the window sees keys before its controls, which never take the focus. A key of
-// the table is taken even when its modifier rule does not hold.
-bool FrmMain::Form_KeyDown(const QKeyEvent& e) {
-    enum class Mods { Any, OnlyCtrl };  // OnlyCtrl: of Shift, Ctrl and Alt, Ctrl alone
-    struct KeyRule {
-        Qt::Key key;
-        Mods mods;
-        void (*action)(FrmMain&);
-    };
-    using enum Mods;
+// The key table. After the keys of old come the ones every desktop program has: the file
+// commands run the handlers their menu item and the Open label run, and Ctrl+Y redoes.
+// Ctrl+Shift+Z stays nothing: it is Z with more than Ctrl.
+std::span<const FrmMain::KeyRule> FrmMain::KeyTable() {
+    using enum KeyRule::Mods;
     static constexpr KeyRule kKeys[] = {
         {Qt::Key_Escape, Any, [](FrmMain& w) { w.close(); }},
         {Qt::Key_F4, Any, [](FrmMain& w) { w.close(); }},
@@ -274,14 +304,29 @@ bool FrmMain::Form_KeyDown(const QKeyEvent& e) {
         {Qt::Key_Backspace, Any, [](FrmMain& w) { editor::PopUndo(w.ed); }},
         {Qt::Key_V, OnlyCtrl, [](FrmMain& w) { w.Paste(); }},
         {Qt::Key_C, OnlyCtrl, [](FrmMain& w) { w.Copy(); }},
+        {Qt::Key_Y, OnlyCtrl, [](FrmMain& w) { editor::PopRedo(w.ed); }},
+        {Qt::Key_S, OnlyCtrl, [](FrmMain& w) { w.mnuPopSave_Click(); }, &FrmMain::mnuPopSave},
+        {Qt::Key_S, CtrlShift, [](FrmMain& w) { w.mnuPopSaveNew_Click(); },
+         &FrmMain::mnuPopSaveNew},
+        {Qt::Key_O, OnlyCtrl, [](FrmMain& w) { w.Label3_Click(); }},
+        {Qt::Key_Q, OnlyCtrl, [](FrmMain& w) { w.mnuQuit_Click(); }, &FrmMain::mnuQuit},
     };
-    for (const KeyRule& rule : kKeys) {
+    return kKeys;
+}
+
+// The window sees keys before its controls, which never take the focus. A key of the table is
+// taken even when no modifier rule of it holds.
+bool FrmMain::Form_KeyDown(const QKeyEvent& e) {
+    bool taken = false;
+    for (const KeyRule& rule : KeyTable()) {
         if (rule.key != e.key()) continue;
-        if (rule.mods == Any || (e.modifiers() & kShiftKeys) == Qt::ControlModifier)
+        taken = true;
+        if (rule.Holds(e.modifiers())) {
             rule.action(*this);
-        return true;
+            break;
+        }
     }
-    return false;
+    return taken;
 }
 
 void FrmMain::mouseMoveEvent(QMouseEvent* e) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "colorbox.h"
@@ -101,6 +102,8 @@ class FrmMain : public QWidget {
     // Event handlers, one per row of the event table.
     void Form_Resize();
     bool Form_KeyDown(const QKeyEvent& e);  // false for a key the table does not hold
+    struct KeyRule;                         // a row of the key table
+    static std::span<const KeyRule> KeyTable();
     void Form_MouseMove(const QMouseEvent& e);
     void picTitle_MouseMove(const QMouseEvent& e);
     void Image1_MouseMove(const QMouseEvent& e);

@@ -22,6 +22,8 @@ void Reset(Surface& s, int size, ColorValue back) {
 void IcoEditor::InitSurfaces() {
     Reset(picTarget, kCanvasSize, RGB(255, 255, 255));
     picUndo.Clear();
+    picRedo.Clear();
+    RedoCount = 0;
     Reset(picLarge, kCanvasSize, RGB(255, 255, 255));
     Reset(picEdit, kViewSize, RGB(255, 255, 255));
     TransColor = kInactiveTitleBar;

@@ -31,6 +31,7 @@ struct IcoEditor {
 
     std::int16_t ToolNo = 1;                    // current tool, 1..10
     std::int16_t UndoCount = 0;                 // snapshots held
+    std::int16_t RedoCount = 0;                 // undone canvases that can be redone
     ColorValue DrawColor = 0;                   // colour of the press or release being handled
     QPointF StartPt, EndPt;                     // shape anchor and moving end, edit-view pixels
     ColorValue TransColor = kInactiveTitleBar;  // the key colour, transparent in saved icons
@@ -44,6 +45,8 @@ struct IcoEditor {
     // Snapshot slots of the undo history. Slot 0 always exists (with an empty picture until the
     // first snapshot); the others come and go with the history.
     UndoHistory picUndo;
+    // The canvases undos took away, newest last, until the next change (undo.h).
+    UndoHistory picRedo;
 
     // Puts the surfaces into their start-up state: white canvas and scratch surfaces, one empty
     // snapshot slot, the key colour.

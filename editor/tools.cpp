@@ -64,8 +64,12 @@ void Ellipse(Surface& s, QPointF a, QPointF b, ColorValue c) {
 
 void EditMouseDown(IcoEditor& ed, const ToolEnv& env, int button, int shift, double x, double y) {
     // With Alt alone no snapshot: the rule from when each move replayed the press with shift 4,
-    // kept for the press itself.
-    if (shift != 4) PushUndo(ed);
+    // kept for the press itself. It is a change all the same: what was undone is not redone.
+    if (shift != 4) {
+        PushUndo(ed);
+    } else {
+        ResetRedo(ed);
+    }
     SnapCell(ed, x, y);
     ed.DrawColor = ButtonColor(env, button);
     if (const ToolInfo* tool = FindTool(ed.ToolNo, env.tools)) {

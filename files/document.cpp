@@ -1,7 +1,10 @@
 #include "document.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <optional>
 
 #include "editor/color.h"
@@ -29,9 +32,12 @@ QString StartFolder(const Document& doc, const DocumentEnv& env) {
 // folder, a link to one, a FIFO) cannot be replaced by the icon, so nobody is asked: the write
 // that follows refuses it at once and says why.
 bool MayWrite(DocumentEnv& env, const QString& folder, const QString& name) {
-    const QFileInfo target(JoinPath(folder, name));
-    if (!target.exists() || !target.isFile()) return true;
-    return env.ui.AskYesNo(env.window, name + QStringLiteral(" 上書きします。よろしいですか？"));
+    struct stat target;
+    if (::stat(NativePath(JoinPath(folder, name)).constData(), &target) != 0 ||
+        !S_ISREG(target.st_mode))
+        return true;
+    return env.ui.AskYesNo(env.window,
+                           DisplayName(name) + QStringLiteral(" 上書きします。よろしいですか？"));
 }
 
 // Writes the canvas to the document's location. Only a completed write empties the history and
@@ -40,12 +46,40 @@ SaveResult WriteDocument(Document& doc, DocumentEnv& env) {
     const QString path = JoinPath(doc.TgtPath, doc.TgtFile);
     QString reason;
     if (!SaveIcon(path, doc.ed.picTarget.Image(), editor::ToQRgb(doc.ed.TransColor), &reason)) {
-        env.ui.Tell(env.window, doc.TgtFile + QStringLiteral(" を保存できません。\n") + reason);
+        env.ui.Tell(env.window,
+                    DisplayName(doc.TgtFile) + QStringLiteral(" を保存できません。\n") + reason);
         return SaveResult::Failed;
     }
     editor::ResetUndo(doc.ed);
     doc.Modified = false;
     return SaveResult::Saved;
+}
+
+// A file dialog shows names as Qt reads them, each byte that is not UTF-8 as U+FFFD, and returns
+// the path as shown. Each part of it that holds one is found again among the entries of its
+// folder that Qt reads the same way; when there is exactly one, the path takes its bytes. A part
+// that matches none (a new name typed in Save As) stays as given.
+QString FindNamesAsStored(const QString& shown) {
+    if (!shown.contains(QChar::ReplacementCharacter) || !shown.startsWith(u'/')) return shown;
+    QString found;
+    for (const QString& part : shown.split(u'/', Qt::SkipEmptyParts)) {
+        QString name = part;
+        if (part.contains(QChar::ReplacementCharacter)) {
+            const QByteArray folder = found.isEmpty() ? QByteArray("/") : NativePath(found);
+            if (DIR* dir = ::opendir(folder.constData())) {
+                QByteArray match;
+                int matches = 0;
+                while (const dirent* entry = ::readdir(dir)) {
+                    if (QString::fromUtf8(entry->d_name) == part && ++matches == 1)
+                        match = entry->d_name;
+                }
+                ::closedir(dir);
+                if (matches == 1) name = PathFromNative(match);
+            }
+        }
+        found += u'/' + name;
+    }
+    return found;
 }
 
 }  // namespace
@@ -63,7 +97,7 @@ bool LoadDocument(Document& doc, const QString& path, bool snapshot, DocumentEnv
     if (!answer) return false;
     const std::optional<ImportedPicture>& picture = answer->picture;
     if (!picture) {
-        env.ui.Tell(env.window, LoadFailureText(where.TgtFile));
+        env.ui.Tell(env.window, LoadFailureText(DisplayName(where.TgtFile)));
         return false;
     }
     if (snapshot) editor::PushUndo(doc.ed);
@@ -89,7 +123,8 @@ QImage CanvasPicture(const Document& doc) {
 
 bool OpenFile(Document& doc, DocumentEnv& env) {
     if (!AskSaveChanges(doc, env)) return false;
-    const QString path = env.comdlg.ShowOpenDialog(env.window, StartFolder(doc, env));
+    const QString path =
+        FindNamesAsStored(env.comdlg.ShowOpenDialog(env.window, StartFolder(doc, env)));
     if (path.isEmpty()) return false;
     const bool loaded = env.load ? env.load(doc, path) : LoadDocument(doc, path, false, env);
     if (!loaded) return false;
@@ -111,7 +146,8 @@ SaveResult FileSaveAs(Document& doc, DocumentEnv& env) {
 
 SaveResult SaveAs(Document& doc, DocumentEnv& env) {
     for (;;) {
-        const QString path = env.comdlg.ShowSaveDialog(env.window, StartFolder(doc, env));
+        const QString path =
+            FindNamesAsStored(env.comdlg.ShowSaveDialog(env.window, StartFolder(doc, env)));
         if (path.isEmpty()) return SaveResult::Declined;
         DocumentLocation loc = SplitPath(path);
         if (!loc.TgtFile.contains(u'.')) {

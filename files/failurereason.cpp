@@ -31,6 +31,7 @@ const Cause kCauses[] = {
     {"ディスクに十分な空き領域がありません。",
      {ENOSPC, EDQUOT},
      {{nullptr, "No space left on device"}, {nullptr, "Disk quota exceeded"}}},
+    {"ディスクは読み取り専用です。", {EROFS}, {{nullptr, "Read-only file system"}}},
     // A file-size limit (ulimit -f) stops a save as a full disk does.
     {"ファイルのサイズの上限を超えています。", {EFBIG}, {{nullptr, "File too large"}}},
     {"指定されたパスが見つかりません。",
@@ -65,6 +66,15 @@ bool IsCause(const Cause& cause, const QString& text) {
 }
 
 }  // namespace
+
+QString JapaneseFailureReason(int code) {
+    for (const Cause& cause : kCauses) {
+        for (const int c : cause.codes) {
+            if (c == code) return QString::fromUtf8(cause.japanese);
+        }
+    }
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 QString JapaneseFailureReason(const QString& systemText) {
     const QString text = systemText.trimmed();

@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "files/location.h"
 
 namespace files {
 
@@ -50,7 +51,7 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
         return InPlace::Failed;
     };
     // Without O_TRUNC, and without waiting: a FIFO that took the file's place is refused below.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = NativePath(path);
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     Descriptor file(::open(name.constData(), O_WRONLY | kFlags));
     if (file.Get() < 0) {
@@ -119,7 +120,7 @@ InPlace WriteInPlace(const QString& path, const QByteArray& bytes, QString* reas
 
 bool IsSpecialFile(const QString& path) {
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
+    if (::stat(NativePath(path).constData(), &status) != 0) return false;
     return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 

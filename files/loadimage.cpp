@@ -52,7 +52,7 @@ PictureFileHandle OpenPictureFile(const QString& TgtPath, const QString& TgtFile
         picture::Refuse(error, QStringLiteral("not a kind of picture that can be loaded"));
         return file;
     }
-    const int fd = ::open(QFile::encodeName(JoinPath(TgtPath, TgtFile)).constData(),
+    const int fd = ::open(NativePath(JoinPath(TgtPath, TgtFile)).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         picture::Refuse(error, QString::fromLocal8Bit(std::strerror(errno)));

@@ -59,7 +59,7 @@ std::unique_ptr<decoder::Job> TakeReadAhead(const QString& TgtPath, const QStrin
     Pending() = ReadAhead{};
     if (!taken.job || TgtPath != taken.TgtPath || TgtFile != taken.TgtFile) return nullptr;
     struct stat status;
-    if (::stat(QFile::encodeName(JoinPath(TgtPath, TgtFile)).constData(), &status) != 0 ||
+    if (::stat(NativePath(JoinPath(TgtPath, TgtFile)).constData(), &status) != 0 ||
         !(IdentityOf(status) == taken.identity))
         return nullptr;
     return std::move(taken.job);

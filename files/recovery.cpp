@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <map>
 
+#include "files/location.h"
 #include "picture/ico.h"
 #include "picture/icowriter.h"
 #include "picture/refuse.h"
@@ -148,29 +150,75 @@ bool PrivateFolders(const QString& folder, QString* error) {
     return PrivateFolder(QFileInfo(folder).path(), error) && PrivateFolder(folder, error);
 }
 
-// Makes what is missing of folder; the state folder and folder itself private to the user.
+// Makes folder when it is missing, the user's alone (0700) whatever the umask, as the base
+// directory rules ask of every folder made for the user's data. 0 when it is there, else errno.
+int MakePrivateFolder(const QString& path) {
+    const QByteArray native = Native(path);
+    struct stat status;
+    if (::stat(native.constData(), &status) == 0) return 0;
+    if (::mkdir(native.constData(), 0700) != 0) return errno == EEXIST ? 0 : errno;
+    // mkdir's mode goes through the umask, which may take even the user's own bits.
+    return ::chmod(native.constData(), 0700) == 0 ? 0 : errno;
+}
+
+// Makes what is missing of folder, every folder made private to the user: those above the
+// state folder too, which an editor run with umask 0 would otherwise leave open to all.
 bool MakeFolders(const QString& folder, QString* error) {
-    const QString state = QFileInfo(folder).path();
-    if (!QDir().mkpath(QFileInfo(state).path()))
-        return Fail(error, QStringLiteral("%1: cannot make the folder").arg(state));
-    for (const QString& path : {state, folder}) {
-        if (::mkdir(Native(path).constData(), 0700) != 0 && errno != EEXIST)
-            return Fail(error, QStringLiteral("%1: %2").arg(path, SystemText(errno)));
+    QString path;
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        if (const int code = MakePrivateFolder(path))
+            return Fail(error, QStringLiteral("%1: %2").arg(path, SystemText(code)));
     }
     return true;
 }
 
-// The names of a document, as a copy holds them (UTF-8): an absolute folder and a single file
-// name in it, within the system's limits; both empty for no document.
-bool FolderName(const QByteArray& utf8) {
-    if (utf8.isEmpty()) return true;
-    return utf8.startsWith('/') && utf8.size() < PATH_MAX && !utf8.contains('\0');
+// Why a file cannot be made in folder, when the system did not say (QLockFile keeps errno to
+// itself): a read-only or full file system, or the folder's own permissions. 0 when none of
+// these is the cause.
+int WhyNoNewFile(const QString& folder) {
+    const QByteArray native = Native(folder);
+    struct statvfs fs;
+    if (::statvfs(native.constData(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY) return EROFS;
+        // Root may use the blocks kept back for it.
+        const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+        if (blocks == 0 || (fs.f_files > 0 && fs.f_favail == 0)) return ENOSPC;
+    }
+    return ::access(native.constData(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-bool FileName(const QByteArray& utf8) {
-    if (utf8.isEmpty()) return true;
-    if (utf8.size() > NAME_MAX || utf8 == "." || utf8 == "..") return false;
-    const QString name = QString::fromUtf8(utf8);
+// Where a folder is written without "." or ".." parts and without empty ones: ".." is taken
+// back by the words alone, as QDir::cleanPath does, and never above the root.
+QString NormalisedFolder(const QString& folder) {
+    if (!folder.startsWith(u'/')) return folder;
+    QStringList parts;
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".") continue;
+        if (part == u"..") {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return u'/' + parts.join(u'/');
+}
+
+// The names of a document, as a copy holds them (their bytes, NativePath): an absolute folder,
+// normalised, and a single file name in it, within the system's limits; both empty for no
+// document. A folder with "." or ".." in it is not one this editor writes: it could stand for
+// any folder at all.
+bool FolderName(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return true;
+    if (!bytes.startsWith('/') || bytes.size() >= PATH_MAX || bytes.contains('\0')) return false;
+    const QString folder = PathFromNative(bytes);
+    return NormalisedFolder(folder) == folder;
+}
+
+bool FileName(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return true;
+    if (bytes.size() > NAME_MAX || bytes == "." || bytes == "..") return false;
+    const QString name = PathFromNative(bytes);
     return std::none_of(name.begin(), name.end(),
                         [](QChar c) { return c == u'/' || c.category() == QChar::Other_Control; });
 }
@@ -195,9 +243,9 @@ QByteArray EncodeRecovery(const QImage& canvas, QRgb keyRgb, const QString& TgtP
     const QByteArray icon = picture::EncodeIcon(canvas, keyRgb);
     if (icon.isEmpty()) return {};
     QByteArray out = kMagic;
-    AppendField(out, "folder", TgtPath.toUtf8());
+    AppendField(out, "folder", NativePath(NormalisedFolder(TgtPath)));
     out += '\n';
-    AppendField(out, "file", TgtFile.toUtf8());
+    AppendField(out, "file", NativePath(TgtFile));
     out += '\n';
     AppendField(out, "icon", icon);
     return out;
@@ -219,7 +267,7 @@ std::optional<RecoveredDrawing> DecodeRecovery(const QByteArray& bytes, QString*
     if (!canvas) return Refuse(error, QStringLiteral("picture: ") + why);
     if (canvas->size() != QSize(32, 32))
         return Refuse(error, QStringLiteral("the picture is not 32x32"));
-    return RecoveredDrawing{QString::fromUtf8(*folder), QString::fromUtf8(*file),
+    return RecoveredDrawing{PathFromNative(*folder), PathFromNative(*file),
                             canvas->convertToFormat(QImage::Format_ARGB32)};
 }
 
@@ -302,7 +350,12 @@ bool RecoveryCopy::Write(const QImage& canvas, QRgb keyRgb, const QString& TgtPa
     if (bytes.isEmpty()) return Fail(error, QStringLiteral("the canvas is not 32x32"));
     if (!QFileInfo::exists(folder_) && !MakeFolders(folder_, error)) return false;
     if (!PrivateFolders(folder_, error)) return false;
-    if (!Lock()) return Fail(error, QStringLiteral("%1: cannot take the lock").arg(LockPath()));
+    if (!Lock()) {
+        const int code = WhyNoNewFile(folder_);  // 0: another editor holds it
+        return Fail(error, QStringLiteral("%1: %2").arg(
+                               LockPath(),
+                               code ? SystemText(code) : QStringLiteral("cannot take the lock")));
+    }
     QByteArray temporary = Native(FilePath()) + '.' + QByteArray(kUnfinishedLetters, 'X');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Fail(error, QStringLiteral("%1: %2").arg(FilePath(), SystemText(errno)));

@@ -27,8 +27,9 @@ class QLockFile;
 //
 // The copy is one file, so that the picture and its document name can never disagree:
 //   "tsubu recovery 1\n"              what it is, and the version of this layout
-//   "folder <n>\n" <n bytes> "\n"     TgtPath, UTF-8 (n = 0 without one)
-//   "file <n>\n" <n bytes> "\n"       TgtFile, UTF-8 (n = 0 without a document)
+//   "folder <n>\n" <n bytes> "\n"     TgtPath as its bytes (NativePath), normalised (n = 0
+//                                    without one)
+//   "file <n>\n" <n bytes> "\n"       TgtFile as its bytes (n = 0 without a document)
 //   "icon <n>\n" <n bytes>            the canvas as Save writes it (EncodeIcon), up to the end
 // n is decimal, at most 9 digits. Anything else (another first line, a wrong length, bytes after
 // the icon, an icon that is not 32x32) makes the copy unreadable.
@@ -50,12 +51,13 @@ struct RecoveredDrawing {
 };
 
 // The bytes of a copy of canvas (32x32), whose key-colour pixels are transparent as in a saved
-// icon. Empty for a canvas that is not 32x32.
+// icon. The folder is kept without "." or ".." parts. Empty for a canvas that is not 32x32.
 QByteArray EncodeRecovery(const QImage& canvas, QRgb keyRgb, const QString& TgtPath,
                           const QString& TgtFile);
 // The drawing in a copy's bytes; std::nullopt and a short English reason for anything else. The
-// names must be names: the folder absolute, the file a single name without a control character,
-// each within the system's limits (or both empty).
+// names must be names: the folder absolute and normalised (no ".", ".." or empty parts), the
+// file a single name without a control character, each within the system's limits (or both
+// empty).
 std::optional<RecoveredDrawing> DecodeRecovery(const QByteArray& bytes, QString* error = nullptr);
 
 // One copy: its file and, once taken, its lock. Moved, never copied.

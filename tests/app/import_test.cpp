@@ -18,8 +18,11 @@
 #include <functional>
 
 #include "app/decodewait.h"
+#include "files/location.h"
 #include "picture/ico.h"
 #include "picture/icowriter.h"
+#include "support/bytenames.h"
+#include "support/filebytes.h"
 #include "support/giffixture.h"
 #include "support/hostile.h"
 #include "support/photo.h"
@@ -650,3 +653,65 @@ TEST_F(ImportWindowTest, ASlowPictureShowsProgressAndCancelLeavesEverything) {
         Key(Qt::Key_Backspace);
     }
 }
+namespace {
+
+// A list of files as file managers offer it (text/uri-list), the names' bytes percent-escaped,
+// counting how often the types and the data are asked for.
+class FileList : public QMimeData {
+  public:
+    explicit FileList(const QList<QByteArray>& names) {
+        for (const QByteArray& name : names)
+            list_ += "file://" + name.toPercentEncoding("/") + "\r\n";
+    }
+    QStringList formats() const override {
+        ++formatsAsked;
+        return {QStringLiteral("text/uri-list")};
+    }
+    mutable int formatsAsked = 0, dataAsked = 0;
+
+  protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        ++dataAsked;
+        return type == QStringLiteral("text/uri-list") ? QVariant(list_) : QVariant();
+    }
+
+  private:
+    QByteArray list_;
+};
+
+// A picture whose name is not UTF-8 loads by a drop and from a file list on the clipboard, and
+// becomes the document under its own bytes; the list is read once, up to its first name.
+TEST_F(PasteTest, APictureOfAnyNameLoadsByADropAndFromTheClipboard) {
+    const QByteArray folder = files::NativePath(pics.path());
+    for (const auto& name : testing_support::kByteNames) {
+        SCOPED_TRACE(name.what);
+        const QByteArray first = folder + '/' + name.name;
+        const QByteArray second = folder + "/second.bmp";
+        testing_support::WriteNamedBytes(first, Encoded(Solid(16, 16, 0xffc01020), "bmp"));
+        testing_support::WriteNamedBytes(second, Encoded(Solid(16, 16, 0xff10c020), "bmp"));
+
+        for (const bool byDrop : {true, false}) {
+            SCOPED_TRACE(byDrop ? "drop" : "clipboard");
+            w->ed.picTarget.Cls();
+            w->TgtFile.clear();
+            auto* list = new FileList({first, second});
+            if (byDrop) {
+                EXPECT_TRUE(Drop(list));
+                delete list;
+            } else {
+                Offer(list);
+                Paste();
+            }
+            EXPECT_EQ(files::NativePath(files::JoinPath(w->TgtPath, w->TgtFile)), first);
+            EXPECT_EQ(Pixel(31, 31), RGB(0xc0, 0x10, 0x20));
+            EXPECT_TRUE(ui.calls.empty());
+        }
+        auto* list = new FileList({first});
+        Offer(list);
+        Paste();
+        EXPECT_LE(list->dataAsked, 1);
+        EXPECT_LE(list->formatsAsked, 1);
+    }
+}
+
+}  // namespace

@@ -243,3 +243,83 @@ TEST(UndoHistory, ASnapshotKeepsOnlyTheRowsThatDifferFromTheSlotBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The canvas after the strokes named, in order, each Stroke(n) of its digit.
+QImage CanvasOfStrokes(const std::string& strokes) {
+    IcoEditor ed;
+    for (const char n : strokes) Stroke(ed, n - '0');
+    return ed.picTarget.Image();
+}
+
+// Sequences of d (a change: a snapshot, then the next stroke), u (undo), r (redo) and x (the
+// history reset, as a save does), and the strokes on the canvas after them.
+TEST(Redo, TakesEachUndoBackUntilTheNextChange) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        const char* strokes;
+    };
+    const Case cases[] = {
+        {"redo after an undo", "ddd u r", "123"},
+        {"every undo taken back", "ddd uuu rrr", "123"},
+        {"some taken back", "ddd uuu r", "1"},
+        {"nothing to redo without an undo", "dd r", "12"},
+        {"redo past the last undo does nothing", "dd uu rrr", "12"},
+        {"an undo of an empty history leaves nothing to redo", "d uu r", "1"},
+        {"a change after an undo forgets what could be redone", "ddd uu d r", "14"},
+        {"undo after a redo", "ddd uu r u", "1"},
+        {"undo and redo to and fro", "dd uu r r uu r", "1"},
+        {"a reset forgets what could be redone", "dd u x r", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.steps);
+        IcoEditor ed;
+        int stroke = 0;
+        for (const char step : std::string(c.steps)) {
+            const int undos = ed.UndoCount;
+            switch (step) {
+                case 'd':
+                    editor::PushUndo(ed);
+                    Stroke(ed, ++stroke);
+                    break;
+                case 'u':
+                    editor::PopUndo(ed);
+                    break;
+                case 'r':
+                    editor::PopRedo(ed);
+                    break;
+                case 'x':
+                    editor::ResetUndo(ed);
+                    break;
+            }
+            // An undo or redo that did something repaints the view.
+            if (step != 'd' && ed.UndoCount != undos) {
+                EXPECT_TRUE(ViewShowsCanvas(ed)) << step;
+            }
+        }
+        EXPECT_EQ(ed.picTarget.Image(), CanvasOfStrokes(c.strokes));
+    }
+}
+
+// Redo keeps its canvases as the undo history keeps its snapshots: a row shared with the one
+// below it, so that a long run of undos costs what the strokes changed, not a canvas each.
+TEST(Redo, HoldsOnlyTheRowsThatDiffer) {
+    constexpr int kStrokes = 500;
+    IcoEditor ed;
+    for (int n = 0; n < kStrokes; ++n) editor::PushUndo(ed), Stroke(ed, n);
+    const std::size_t undoRows = ed.picUndo.RowsHeld();
+    for (int n = 0; n < kStrokes; ++n) editor::PopUndo(ed);
+    EXPECT_EQ(ed.RedoCount, kStrokes);
+    EXPECT_LE(ed.picRedo.RowsHeld(), undoRows + 32);
+    EXPECT_LT(ed.picRedo.RowsHeld(), std::size_t(kStrokes) * 2);
+    for (int n = 0; n < kStrokes; ++n) editor::PopRedo(ed);
+    EXPECT_EQ(ed.RedoCount, 0);
+    EXPECT_EQ(ed.UndoCount, kStrokes);
+    EXPECT_EQ(ed.picRedo.RowsHeld(), std::size_t(32)) << "slot 0 stays until the next change";
+    editor::PushUndo(ed);
+    EXPECT_EQ(ed.picRedo.RowsHeld(), std::size_t(0));
+}
+
+}  // namespace

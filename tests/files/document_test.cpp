@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,8 +21,11 @@
 #include "files/location.h"
 #include "picture/ico.h"
 #include "shell/fakeui.h"
+#include "support/bytenames.h"
 #include "support/filebytes.h"
+#include "support/picturesamples.h"
 #include "support/qtprint.h"
+#include "support/writefaults.h"
 
 namespace {
 
@@ -606,6 +612,174 @@ TEST_F(FileCommandsTest, OpenWithChangesOffersToSaveThemFirst) {
         EXPECT_EQ(ed.UndoCount, row.opens ? 0 : 1);
     }
     ExpectDrawingSavedAt(Path(QStringLiteral("mine.ico")));
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::kByteNames;
+using testing_support::ReadNamedBytes;
+using testing_support::WriteNamedBytes;
+
+// The drawing of ExpectDrawingSavedAt, from an icon's bytes.
+void ExpectDrawingIn(const QByteArray& bytes) {
+    QString error;
+    const std::optional<QImage> icon = picture::ReadIcon(bytes, &error);
+    ASSERT_TRUE(icon) << error.toStdString();
+    EXPECT_EQ(icon->pixel(kRedX, kRedY), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(icon->pixel(kKeyX, kKeyY)), 0);
+}
+
+// A picture whose name is not UTF-8 is saved beside itself under the same bytes with ".ico";
+// the question before replacing it shows the name as well as it can be shown.
+TEST_F(FileCommandsTest, SaveWritesTheSameBytesWithIcoBesideAPictureOfAnyName) {
+    const QByteArray folder = files::NativePath(dir.path());
+    for (const auto& name : kByteNames) {
+        SCOPED_TRACE(name.what);
+        const QByteArray stem = name.name.left(name.name.indexOf('.'));
+        const QByteArray icon = folder + '/' + stem + ".ico";
+        ui = shell::FakeUi{};
+        ui.answers = {true};
+        TgtPath = dir.path();
+        TgtFile = files::PathFromNative(name.name);
+        Draw();
+
+        ASSERT_EQ(Save(), SaveResult::Saved);
+        ExpectDrawingIn(ReadNamedBytes(icon));
+        EXPECT_EQ(files::NativePath(TgtFile), stem + ".ico");
+        EXPECT_TRUE(Questions().empty());
+
+        Draw();
+        ASSERT_EQ(Save(), SaveResult::Saved);
+        EXPECT_EQ(Questions(), std::vector<QString>{QString::fromUtf16(name.stem) +
+                                                    QStringLiteral(".ico") + kOverwrite});
+        ASSERT_EQ(::unlink(icon.constData()), 0) << "the icon has exactly those bytes";
+    }
+}
+
+// A file dialog gives a name as Qt shows it, each byte that is not UTF-8 as U+FFFD. Open takes
+// the file of the folder that it shows, and Save As writes into the folder shown.
+TEST_F(FileCommandsTest, TheDialogsFindTheNamesTheyShowWithTheirBytes) {
+    const QByteArray folder = files::NativePath(dir.path());
+    for (const auto& name : kByteNames) {
+        SCOPED_TRACE(name.what);
+        const QByteArray file = folder + '/' + name.name;
+        WriteNamedBytes(file);
+        const QByteArray subfolder = folder + '/' + name.name + ".d";
+        ASSERT_EQ(::mkdir(subfolder.constData(), 0700), 0);
+        loaded.clear();
+        ui.files = {QString::fromUtf8(file), QString::fromUtf8(subfolder) + QStringLiteral("/x")};
+
+        ASSERT_TRUE(Open());
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(files::NativePath(loaded[0]), file);
+        Draw();
+        ASSERT_EQ(SaveAs(), SaveResult::Saved);
+        ExpectDrawingIn(ReadNamedBytes(subfolder + "/x.ico"));
+    }
+}
+
+// Read through the real loader, and refused with the name shown as well as it can be.
+TEST_F(FileCommandsTest, APictureOfAnyNameLoadsAndARefusedOneIsNamed) {
+    const QByteArray folder = files::NativePath(dir.path());
+    for (const auto& name : kByteNames) {
+        SCOPED_TRACE(name.what);
+        ui = shell::FakeUi{};
+        const QByteArray file = folder + '/' + name.name;
+        WriteNamedBytes(file, picture_test::Sample(QStringLiteral("bmp")));
+        ASSERT_TRUE(files::LoadDocument(doc, files::PathFromNative(file), true, env));
+        EXPECT_EQ(files::NativePath(files::JoinPath(TgtPath, TgtFile)), file);
+        EXPECT_TRUE(ui.calls.empty());
+
+        WriteNamedBytes(file, "not a picture");
+        EXPECT_FALSE(files::LoadDocument(doc, files::PathFromNative(file), true, env));
+        const auto notices = ui.Calls(Kind::Notice);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].text, QString::fromUtf16(name.stem) + QStringLiteral(".bmp") +
+                                       QStringLiteral(" ロードできません。"));
+    }
+}
+
+// Each cause of a failed save is named in the notice, in the words the program uses for a full
+// disk, whether the icon is new or replaces one. Real file systems where the machine lets us
+// mount them (root); otherwise those rows are skipped and said so.
+TEST_F(FileCommandsTest, AFailedSaveNamesItsCause) {
+    struct Row {
+        const char* what;
+        const char16_t* reason;
+        // Prepares the folder and returns it, or sets *skip to why it cannot be had.
+        std::function<QString(QString* skip)> folder;
+        bool iconThere = false;
+    };
+    std::vector<std::unique_ptr<testing_support::SmallTmpfs>> disks;
+    const auto disk = [&](QString* skip) -> testing_support::SmallTmpfs* {
+        disks.push_back(std::make_unique<testing_support::SmallTmpfs>());
+        *skip = disks.back()->Mount(64);
+        return skip->isEmpty() ? disks.back().get() : nullptr;
+    };
+    const auto readOnly = [&](bool withIcon) {
+        return [&, withIcon](QString* skip) -> QString {
+            testing_support::SmallTmpfs* d = disk(skip);
+            if (!d) return {};
+            if (withIcon) WriteBytes(d->Path(QStringLiteral("x.ico")));
+            *skip = d->MakeReadOnly();
+            return d->Path(QString());
+        };
+    };
+    const Row rows[] = {
+        {"a read-only disk", u"ディスクは読み取り専用です。", readOnly(false)},
+        {"a read-only disk with the icon on it", u"ディスクは読み取り専用です。", readOnly(true),
+         true},
+        {"a full disk", u"ディスクに十分な空き領域がありません。",
+         [&](QString* skip) -> QString {
+             testing_support::SmallTmpfs* d = disk(skip);
+             if (!d) return {};
+             if (!d->Fill()) *skip = QStringLiteral("the disk did not fill");
+             return d->Path(QString());
+         }},
+        {"a missing folder", u"指定されたパスが見つかりません。",
+         [&](QString*) { return Path(QStringLiteral("missing")); }},
+    };
+    std::string untried;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QString skip;
+        QString folder = row.folder(&skip);
+        if (!skip.isEmpty()) {
+            untried += std::string(row.what) + ": " + skip.toStdString() + "; ";
+            continue;
+        }
+        if (folder.endsWith(u'/')) folder.chop(1);
+        ui = shell::FakeUi{};
+        ui.answers = {true};
+        TgtPath = folder;
+        TgtFile = QStringLiteral("x.bmp");
+        Draw();
+        EXPECT_EQ(Save(), SaveResult::Failed);
+        const auto notices = ui.Calls(Kind::Notice);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].text, QStringLiteral("x.ico を保存できません。\n") + folder +
+                                       QStringLiteral("/x.ico: ") + QString::fromUtf16(row.reason));
+        EXPECT_EQ(Questions().size(), row.iconThere ? 1u : 0u);
+    }
+    // A file-size limit (ulimit -f) stops the write itself.
+    ui = shell::FakeUi{};
+    TgtPath = dir.path();
+    TgtFile = QStringLiteral("x.bmp");
+    Draw();
+    {
+        testing_support::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_EQ(Save(), SaveResult::Failed);
+    }
+    const auto notices = ui.Calls(Kind::Notice);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(
+        notices[0].text.endsWith(QStringLiteral("/x.ico: ファイルのサイズの上限を超えています。")))
+        << notices[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("x.ico"))));
+    if (!untried.empty()) GTEST_SKIP() << "not tried on this machine: " << untried;
 }
 
 }  // namespace

@@ -92,5 +92,61 @@ TEST(CommandLinePath, KeepsAnAbsolutePathAsGiven) {
     EXPECT_EQ(CommandLinePath({"/a/../c.ico"}, "/home"), "/a/../c.ico");
 }
 
+// Names as the file system holds them, and how they are held and shown here.
+struct ByteNameCase {
+    const char* name;
+    QByteArray bytes;
+    const char16_t* shown;  // DisplayName of the held name
+};
+
+const ByteNameCase kByteNames[] = {
+    {"UTF-8", "/\xe7\x8c\xab/\xe3\x81\x84\xe3\x81\xac.ico", u"/猫/いぬ.ico"},
+    {"UTF-8 beyond the BMP", "/a\xf0\x9f\x90\x88.jpg", u"/a🐈.jpg"},
+    {"Shift_JIS", "/tmp/\x83\x65\x83\x58\x83\x67.jpg", u"/tmp/\ufffde\ufffdX\ufffdg.jpg"},
+    {"Latin-1", "/tmp/caf\xe9.jpg", u"/tmp/caf\ufffd.jpg"},
+    {"bytes no UTF-8 starts with", "/tmp/\xff\xfe\x80.bmp", u"/tmp/\ufffd\ufffd\ufffd.bmp"},
+    {"a cut-off sequence", "/tmp/\xe3\x81.gif", u"/tmp/\ufffd\ufffd.gif"},
+    {"an overlong slash", "/tmp/\xc0\xaf.ico", u"/tmp/\ufffd\ufffd.ico"},
+    {"a surrogate in UTF-8", "/tmp/\xed\xa0\x80.ico", u"/tmp/\ufffd\ufffd\ufffd.ico"},
+    {"past U+10FFFF", "/tmp/\xf4\x90\x80\x80", u"/tmp/\ufffd\ufffd\ufffd\ufffd"},
+    {"UTF-8 then a stray byte", "/\xe3\x81\x82\xe3.ico", u"/あ\ufffd.ico"},
+};
+
+TEST(NativePath, EveryNameComesBackAsTheSameBytes) {
+    for (const ByteNameCase& c : kByteNames) {
+        SCOPED_TRACE(c.name);
+        const QString held = PathFromNative(c.bytes);
+        EXPECT_EQ(NativePath(held), c.bytes);
+        EXPECT_EQ(DisplayName(held), QString::fromUtf16(c.shown));
+        // Where Qt reads the bytes the same, the name is held as Qt holds it.
+        const bool utf8 = QString::fromUtf8(c.bytes).toUtf8() == c.bytes;
+        EXPECT_EQ(held == QString::fromUtf8(c.bytes), utf8);
+        // Splitting and joining never touch the escaped bytes.
+        const DocumentLocation where = SplitPath(held);
+        EXPECT_EQ(NativePath(JoinPath(where.TgtPath, where.TgtFile)), c.bytes);
+    }
+}
+
+TEST(PathFromFileUrl, DecodesPercentEscapesAsBytes) {
+    struct UrlCase {
+        QByteArray url;
+        QByteArray bytes;  // empty: not a local file
+    };
+    const UrlCase cases[] = {
+        {"file:///tmp/caf%E9.jpg", "/tmp/caf\xe9.jpg"},
+        {"file:///tmp/%83e%83X%83g.jpg", "/tmp/\x83\x65\x83\x58\x83\x67.jpg"},
+        {"file:///tmp/%E7%8C%AB%20a.ico", "/tmp/\xe7\x8c\xab a.ico"},
+        {"FILE://localhost/tmp/a.bmp\r", "/tmp/a.bmp"},
+        {"file:///tmp/a%23b.gif#part", "/tmp/a#b.gif"},
+        {"file://otherhost/tmp/a.bmp", ""},
+        {"https://example.org/a.bmp", ""},
+        {"file:///tmp/a%00.bmp", ""},
+    };
+    for (const UrlCase& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(NativePath(PathFromFileUrl(c.url)), c.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace files

@@ -14,11 +14,15 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 
+#include "files/location.h"
 #include "picture/icowriter.h"
+#include "support/bytenames.h"
 #include "support/filebytes.h"
 #include "support/icofixture.h"
 #include "support/writefaults.h"
@@ -86,6 +90,8 @@ TEST(RecoveryFormat, GivesBackTheDrawingAndBothNamesExactly) {
         {"a picture in the root", "/", "x.ico"},
         {"names that look like the header", "/tmp/folder 3\nfile 1", "icon 4 .bmp"},
         {"Japanese names", "/home/ユーザー/デスクトップ", "アイコン.jpg"},
+        {"names that are not UTF-8", files::PathFromNative("/home/caf\xe9"),
+         files::PathFromNative(testing_support::kByteNames[0].name)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +143,26 @@ TEST(RecoveryFormat, RefusesEveryDamagedCopy) {
     }
 }
 
+// A folder given with "." or ".." parts (a relative path on the command line) is kept
+// normalised, so that its copy is offered back.
+TEST(RecoveryFormat, KeepsTheFolderNormalised) {
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"/home/u/../v/./pics", "/home/v/pics"},
+        {"/home//u/", "/home/u"},
+        {"/../..", "/"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const auto got = DecodeRecovery(EncodeRecovery(Canvas(), kKey, c.given, "a.ico"));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->TgtPath, c.kept);
+    }
+}
+
 // A forged or damaged copy must not make Save write outside the folder it names, or take a name
 // no file can have.
 TEST(RecoveryFormat, RefusesNamesThatAreNoNames) {
@@ -161,6 +187,12 @@ TEST(RecoveryFormat, RefusesNamesThatAreNoNames) {
         {"a NUL in the folder", QByteArray("/home\0/u", 8), "a.ico"},
         {"a folder over the system's limit", "/" + QByteArray(PATH_MAX, 'f'), "a.ico"},
         {"a name of 900,000 characters", "/home/u", QByteArray(900'000, 'x')},
+        // A folder is kept normalised: one with "." or ".." in it could stand for any other.
+        {"a folder that climbs out", "/tmp/x/../../etc", "a.ico"},
+        {"a folder that climbs from the root", "/..", "a.ico"},
+        {"a folder with a dot", "/home/./u", "a.ico"},
+        {"a folder with an empty part", "/home//u", "a.ico"},
+        {"a folder with a slash at its end", "/home/u/", "a.ico"},
     };
     for (const Case& c : cases) {
         const QByteArray bytes = "tsubu recovery 1\n" + Field("folder", c.folder) + "\n" +
@@ -270,6 +302,46 @@ TEST_F(RecoveryStoreTest, AWriteMakesAPrivateFolderHoldsTheLockAndReplacesTheCop
     ASSERT_TRUE(back);
     EXPECT_EQ(back->TgtFile, "two.bmp");
     EXPECT_TRUE(picture_test::SamePixels(back->canvas, AsRecovered(Canvas(2))));
+}
+
+// The folders made above the state folder are the user's alone whatever the umask, as the base
+// directory rules ask; folders that were there are left as they are.
+TEST_F(RecoveryStoreTest, EveryFolderMadeIsPrivateWhateverTheUmask) {
+    for (const mode_t umask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(umask);
+        const QString top = dir.filePath(QStringLiteral("umask%1").arg(umask, 0, 8));
+        const QString folder = top + QStringLiteral("/.local/state/tsubu");
+        const mode_t saved = ::umask(umask);
+        RecoveryCopy copy = RecoveryCopy::New(folder);
+        const bool written = copy.Write(Canvas(), kKey, "", "");
+        ::umask(saved);
+        ASSERT_TRUE(written);
+        for (QString path = folder; path != dir.path(); path = QFileInfo(path).path()) {
+            struct stat status;
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0700u) << path.toStdString();
+        }
+        copy.Discard();
+    }
+}
+
+// A copy that cannot be made says why: a full disk or a read-only one, as the system names it.
+TEST_F(RecoveryStoreTest, AFirstCopyThatCannotBeMadeNamesItsCause) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        testing_support::SmallTmpfs disk;
+        QString why = disk.Mount(64);
+        if (!why.isEmpty()) GTEST_SKIP() << "no small file system: " << why.toStdString();
+        ASSERT_TRUE(QDir().mkpath(disk.Path("tsubu")));
+        why = readOnly ? disk.MakeReadOnly()
+                       : (disk.Fill() ? QString() : QStringLiteral("the disk did not fill"));
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        RecoveryCopy copy = RecoveryCopy::New(disk.Path("tsubu"));
+        QString error;
+        EXPECT_FALSE(copy.Write(Canvas(), kKey, "", "", &error));
+        EXPECT_EQ(error, copy.LockPath() + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(std::strerror(readOnly ? EROFS : ENOSPC)));
+    }
 }
 
 TEST_F(RecoveryStoreTest, DiscardRemovesTheCopyItsUnfinishedWritesAndItsLock) {

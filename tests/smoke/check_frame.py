@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks an XWD screenshot of the editor's window (stdlib only): the first frame, or with
---line C1 R1 C2 R2 a black line drawn from canvas pixel (C1,R1) to (C2,R2)."""
+--line C1 R1 C2 R2 a black line drawn from canvas pixel (C1,R1) to (C2,R2), or with
+--canvas R G B a canvas of that one colour, shown in every cell of the edit view."""
 import struct
 import sys
 
@@ -67,6 +68,14 @@ def check_line(rgb, expect, c1, r1, c2, r2):
     return "line"
 
 
+def check_canvas(rgb, expect, colour):
+    for r in range(32):
+        for c in range(32):
+            expect(CANVAS_X + c, CANVAS_Y + r, colour, "canvas")
+            expect(VIEW_X + 12 * c + 6, VIEW_Y + 12 * r + 6, colour, "view cell")
+    return "canvas"
+
+
 def main():
     width, height, rgb = read_xwd(sys.argv[1])
     failures = []
@@ -79,6 +88,8 @@ def main():
     expect.failures = failures
     if len(sys.argv) == 7 and sys.argv[2] == "--line":
         what = check_line(rgb, expect, *map(int, sys.argv[3:7]))
+    elif len(sys.argv) == 6 and sys.argv[2] == "--canvas":
+        what = check_canvas(rgb, expect, tuple(map(int, sys.argv[3:6])))
     else:
         what = check_first_frame(width, rgb, expect)
     if failures:

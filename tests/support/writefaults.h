@@ -43,6 +43,15 @@ class SmallTmpfs {
         return {};
     }
 
+    // Makes the mounted file system read-only; empty when done, else the reason it was not.
+    QString MakeReadOnly() {
+        if (::mount("tsubu-test", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                    MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return {};
+    }
+
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
     // Every file in the mounted folder, hidden ones (a left-over temporary file) included.

@@ -26,14 +26,14 @@ start_xvfb_in_temp() {
   start_xvfb "$work/xvfb.log"
 }
 
-# start_editor BINARY: a private copy of the editor in $work (so the settings file it writes
-# beside itself stays there), started with a home, configuration and state of its own in $work;
-# its pid is in app_pid, its window in win.
+# start_editor BINARY [ARGUMENT...]: a private copy of the editor in $work (so the settings file
+# it writes beside itself stays there), started with a home, configuration and state of its own
+# in $work and the arguments given; its pid is in app_pid, its window in win.
 start_editor() {
   cp "$1" "$work/tsubu"
   cp "$(dirname "$1")/tsubu-decode" "$work/"  # its decoder, beside it as in the build folder
   HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state QT_QPA_PLATFORM=xcb \
-    "$work/tsubu" &
+    "$work/tsubu" "${@:2}" &
   app_pid=$!
   win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)
   [ -n "$win" ] || { echo "FAIL: no window"; exit 1; }
