@@ -1,5 +1,7 @@
 // How long a picture takes to reach the canvas: a 24-megapixel photo, a large bitmap, and for
 // comparison the bare reduced-size JPEG decode and the full-size one that the reduction avoids.
+// The photo and a 32x32 icon also through the decoder process, as the editor opens them, beside
+// the same import in this process: what the confinement costs.
 // Then files of at most 1 MB that once took seconds, whose goal is well under one: an icon
 // whose PNG entry carries a thousand compressed text chunks, and RLE bitmaps that declare a
 // billion pixels.
@@ -11,10 +13,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "decoder/client.h"
 #include "editor/icoeditor.h"
 #include "files/loadimage.h"
+#include "picture/icowriter.h"
 #include "picture/import.h"
 #include "support/photo.h"
 #include "support/slowfiles.h"
@@ -30,6 +36,8 @@ struct Pictures {
         if (!PhotoLike(6000, 4000).save(dir.filePath(QStringLiteral("photo.jpg")), "jpg", 90) ||
             !PhotoLike(2000, 2000).save(dir.filePath(QStringLiteral("large.bmp")), "bmp") ||
             !Write(QStringLiteral("texts.ico"), IconWithTextChunks()) ||
+            !Write(QStringLiteral("icon.ico"),
+                   picture::EncodeIcon(PhotoLike(32, 32), qRgb(191, 205, 219))) ||
             !Write(QStringLiteral("tall.bmp"), BillionRows()) ||
             !Write(QStringLiteral("sparse.bmp"), SparseRows()))
             std::fprintf(stderr, "could not write the pictures\n");
@@ -86,6 +94,40 @@ void Import(benchmark::State& state, const QString& name) {
     }
 }
 
+// As the editor opens a file: its decoder started ahead of need (outside the timing, and given
+// the time to load and confine itself), then the file opened, handed over, decoded, answered
+// and placed.
+void ThroughDecoder(benchmark::State& state, const QString& name) {
+    const Pictures& p = Pictures::Get();
+    editor::IcoEditor ed;
+    for (auto _ : state) {
+        state.PauseTiming();
+        decoder::StartSpare();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ed.picTarget.Cls();
+        state.ResumeTiming();
+        std::unique_ptr<decoder::Job> job = files::StartDecodeImageFile(p.dir.path(), name);
+        const decoder::Answer answer =
+            job ? decoder::WaitFor(*job) : decoder::Answer{std::nullopt, {}};
+        if (!answer.picture) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        files::PlaceImage(ed, *answer.picture);
+        benchmark::DoNotOptimize(ed.picTarget.Pixels().constBits());
+    }
+}
+
+void BM_DecoderJpeg6000x4000(benchmark::State& state) {
+    ThroughDecoder(state, QStringLiteral("photo.jpg"));
+}
+void BM_ImportIcon32(benchmark::State& state) {
+    Import(state, QStringLiteral("icon.ico"));
+}
+void BM_DecoderIcon32(benchmark::State& state) {
+    ThroughDecoder(state, QStringLiteral("icon.ico"));
+}
+
 void BM_ImportJpeg6000x4000(benchmark::State& state) {
     Import(state, QStringLiteral("photo.jpg"));
 }
@@ -131,6 +173,9 @@ void BM_BareFullJpegDecode(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImportJpeg6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderJpeg6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportIcon32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderIcon32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportBmp2000x2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScaledJpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFullJpegDecode)->Unit(benchmark::kMillisecond);
@@ -138,4 +183,10 @@ BENCHMARK(BM_ImportIconWithTextChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRleBillionRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRleBillionPixelsADotARow)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    decoder::SetProgram(QStringLiteral(TSUBU_BENCH_DECODER));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

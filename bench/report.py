@@ -67,7 +67,7 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
             medians[b["run_name"]] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
     floor = medians.get(floor_name) if floor_name else None
     for name, ms in medians.items():
-        if name == floor_name or name in UNDO_GOALS:
+        if name == floor_name or name in UNDO_GOALS or name in PAIRED:
             continue
         label = (names or {}).get(name, name)
         against = floor and (compare is None or name in compare)
@@ -75,6 +75,10 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
         ratio = f"{ms / floor:.2f}×" if against else ""
         goal = verdict(ms / floor, BENCH_GOALS[name]) if against and name in BENCH_GOALS else ""
         rows.append((label, f"{ms:.4f} ms", ref, ratio, goal))
+
+
+# Figures shown as pairs of their own (the decoder process against the import in the editor's).
+PAIRED = {"BM_DecoderJpeg6000x4000", "BM_ImportIcon32", "BM_DecoderIcon32"}
 
 
 # Undo's own work has a goal rather than a floor: microseconds per push and per pop.
@@ -119,6 +123,23 @@ bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {
     "BM_ImportRleBillionRows": "importing a 1 KB RLE bitmap of 1×1,000,000,000 (goal < 1 s)",
     "BM_ImportRleBillionPixelsADotARow": "importing a 1 MB RLE bitmap of 4000×250,000 (goal < 1 s)",
 }, compare={"BM_ImportJpeg6000x4000", "BM_BareFullJpegDecode"})
+
+# What the decoder process costs: the same file opened through it and imported in this process.
+imports = load("import.json")
+if imports:
+    medians = {b["run_name"]: b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
+               for b in imports["benchmarks"] if b.get("aggregate_name") == "median"}
+    if "BM_DecoderJpeg6000x4000" in medians and "BM_ImportJpeg6000x4000" in medians:
+        sandboxed, here = medians["BM_DecoderJpeg6000x4000"], medians["BM_ImportJpeg6000x4000"]
+        rows.append(("opening the 6000×4000 JPEG through the decoder process", f"{sandboxed:.1f} ms",
+                     f"{here:.1f} ms (importing it in the editor's process)",
+                     f"{sandboxed / here:.2f}×", verdict(sandboxed / here, 1.15)))
+    if "BM_DecoderIcon32" in medians and "BM_ImportIcon32" in medians:
+        sandboxed, here = medians["BM_DecoderIcon32"], medians["BM_ImportIcon32"]
+        extra = sandboxed - here
+        rows.append(("opening a 32×32 icon through the decoder process", f"{sandboxed:.2f} ms",
+                     f"{here:.2f} ms (importing it in the editor's process)",
+                     f"+{extra:.2f} ms", "met" if extra <= 5 else "NOT MET"))
 
 bitmap = os.path.join(out, "bitmap.txt")
 if os.path.exists(bitmap):
