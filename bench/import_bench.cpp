@@ -96,7 +96,7 @@ void Import(benchmark::State& state, const QString& name) {
 
 // As the editor opens a file: its decoder started ahead of need (outside the timing, and given
 // the time to load and confine itself), then the file opened, handed over, decoded, answered
-// and placed.
+// and placed. A fixed number of iterations: each waits for its spare outside the timing.
 void ThroughDecoder(benchmark::State& state, const QString& name) {
     const Pictures& p = Pictures::Get();
     editor::IcoEditor ed;
@@ -173,9 +173,9 @@ void BM_BareFullJpegDecode(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImportJpeg6000x4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecoderJpeg6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderJpeg6000x4000)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ImportIcon32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecoderIcon32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderIcon32)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ImportBmp2000x2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScaledJpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFullJpegDecode)->Unit(benchmark::kMillisecond);

@@ -46,7 +46,7 @@ if startup:
                          f"+{added:.1f} ms ({tsubu_photo['settled_ms']:.1f} ms)",
                          f"+{floor:.1f} ms ({bare_photo['settled_ms']:.1f} ms, bare Qt window "
                          "decoding it scaled into its label)", f"{ratio:.2f}×",
-                         verdict(ratio, 1.3)))
+                         verdict(ratio, 1.25)))
         if bare.get("rss_mb") and tsubu.get("rss_mb"):
             ratio = tsubu["rss_mb"] / bare["rss_mb"]
             rows.append(("resident memory after start-up", f"{tsubu['rss_mb']:.1f} MB",
@@ -67,7 +67,7 @@ def bench_rows(data, floor_name=None, names=None, compare=None):
             medians[b["run_name"]] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
     floor = medians.get(floor_name) if floor_name else None
     for name, ms in medians.items():
-        if name == floor_name or name in UNDO_GOALS or name in PAIRED:
+        if name == floor_name or name in UNDO_GOALS or name.split("/")[0] in PAIRED:
             continue
         label = (names or {}).get(name, name)
         against = floor and (compare is None or name in compare)
@@ -127,7 +127,8 @@ bench_rows(load("import.json"), "BM_BareScaledJpegDecode", {
 # What the decoder process costs: the same file opened through it and imported in this process.
 imports = load("import.json")
 if imports:
-    medians = {b["run_name"]: b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
+    medians = {b["run_name"].split("/")[0]:
+               b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
                for b in imports["benchmarks"] if b.get("aggregate_name") == "median"}
     if "BM_DecoderJpeg6000x4000" in medians and "BM_ImportJpeg6000x4000" in medians:
         sandboxed, here = medians["BM_DecoderJpeg6000x4000"], medians["BM_ImportJpeg6000x4000"]
