@@ -58,20 +58,20 @@ bool IsDrag(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
 }
 
-bool Within(QObject* object, const QWidget* ancestor) {
-    for (; object; object = object->parent())
-        if (object == ancestor) return true;
-    return false;
+// Whether the widget lies in `window` itself, not in a window of its own (a progress window, a
+// message box) that `window` parents.
+bool InWindow(QObject* receiver, const QWidget* window) {
+    return static_cast<QWidget*>(receiver)->window() == window;
 }
 
 // Holds the window's input while a picture decodes, and until what came meanwhile is handled;
-// Esc cancels the decode. Only the window's input: a question or a dialog of its own answers.
+// Esc cancels the decode. Only the window's own input: the progress window, a question or a
+// dialog, each a window of its own, answers as ever.
 class InputHold : public QObject {
   public:
     // The wait running now; restored when a wait inside it ends.
     struct Wait {
         QWidget* window = nullptr;
-        const QWidget* progress = nullptr;
         std::function<bool(QObject*)> passes;
         std::function<void()> cancel;
     };
@@ -98,8 +98,7 @@ class InputHold : public QObject {
         const bool input = IsInput(type), drag = IsDrag(type);
         if ((!input && !drag) || !receiver->isWidgetType()) return false;
         const Wait& w = current_;
-        if (w.progress && Within(receiver, w.progress)) return false;
-        if (w.window && !Within(receiver, w.window)) return false;
+        if (!InWindow(receiver, w.window)) return false;
         if (drag) {
             e->ignore();  // nothing may be dropped meanwhile
             return true;
@@ -129,7 +128,13 @@ class InputHold : public QObject {
 // the end of the same queue, and is handed on with it.
 void Replay() {
     if (Depth() > 0) return;
+    // Not into a window a message box blocks (a load's notice): once it is answered.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, qApp, Replay);
+        return;
+    }
     InputHold::Instance().Hold(false);
+    InputHold::Instance().Current() = {};
     while (Depth() == 0 && !Held().empty()) {
         HeldEvent next = std::move(Held().front());
         Held().pop_front();
@@ -155,7 +160,7 @@ std::optional<decoder::Answer> WaitForDecoder(decoder::Job& job, QWidget* window
     };
     InputHold& hold = InputHold::Instance();
     const InputHold::Wait outer = hold.Current();
-    hold.Current() = {window, nullptr, passes, cancel};
+    hold.Current() = {window, passes, cancel};
     hold.Hold(true);
     ++Depth();
     std::unique_ptr<QProgressDialog> progress;
@@ -176,8 +181,9 @@ std::optional<decoder::Answer> WaitForDecoder(decoder::Job& job, QWidget* window
         progress->setMinimumDuration(0);
         progress->setAutoClose(false);
         progress->setAutoReset(false);
-        hold.Current().progress = progress.get();
+        // Its button, or Esc while it has the keyboard.
         QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, cancel);
+        QObject::connect(progress.get(), &QDialog::rejected, &loop, cancel);
         progress->show();
     });
     shown.start(kShowProgressMs);
@@ -192,14 +198,17 @@ std::optional<decoder::Answer> WaitForDecoder(decoder::Job& job, QWidget* window
     loop.exec();
     if (!job.Finished()) cancelled = true;
     answer.setEnabled(false);
+    if (progress) progress->disconnect(&loop);
     progress.reset();
     if (busy) QGuiApplication::restoreOverrideCursor();
     --Depth();
-    hold.Current() = outer;
-    // What came meanwhile waits for the caller to place the picture.
+    // What came meanwhile waits for the caller to place the picture, and the window's input
+    // stays held until it is handled.
+    hold.Current() = outer.window ? outer : InputHold::Wait{window, {}, {}};
     if (Depth() == 0) {
         if (Held().empty()) {
             hold.Hold(false);
+            hold.Current() = {};
         } else {
             QTimer::singleShot(0, qApp, Replay);
         }

@@ -602,8 +602,8 @@ TEST_F(PasteTest, HostilePicturesAreRefusedOrLoadedWithinTheirBounds) {
 }
 
 // A picture that takes a while: the event loop runs meanwhile, the progress window and the busy
-// pointer show after a moment, input to the window waits, and a cancel (Esc, or the progress
-// window's button) leaves canvas, name, history and the changed flag as they were. The input
+// pointer show after a moment, input to the window waits, and a cancel (Esc in the window or in
+// the progress window, or its button) leaves canvas, name, history and the changed flag as they were. The input
 // that waited is handled once the load is over.
 TEST_F(ImportWindowTest, ASlowPictureShowsProgressAndCancelLeavesEverything) {
     QTemporaryDir pics;
@@ -613,6 +613,7 @@ TEST_F(ImportWindowTest, ASlowPictureShowsProgressAndCancelLeavesEverything) {
                                     picture_test::OneColourGif(9000, 9000, 0xff20c040u));
     const std::function<void(QProgressDialog&)> cancels[] = {
         [&](QProgressDialog&) { Key(Qt::Key_Escape); },
+        [&](QProgressDialog& progress) { QTest::keyClick(&progress, Qt::Key_Escape); },
         [&](QProgressDialog& progress) {
             for (QPushButton* b : progress.findChildren<QPushButton*>())
                 if (b->text() == app::kProgressCancel) b->click();
