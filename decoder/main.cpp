@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
 #include <csignal>
 #include <cstring>
 
@@ -80,6 +84,16 @@ int main(int argc, char** argv) {
     // open reaches the decoder.
     ::close_range(kSocket + 1, ~0U, 0);
     const QByteArray mode(argv[1]);
+    // A picture of any kind may be an SVG with text, whose fonts need the GUI's font database:
+    // an offscreen one, with the default font loaded now, while files may still be read.
+    std::unique_ptr<QGuiApplication> gui;
+    if (mode == "any") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int guiArgc = 1;
+        gui = std::make_unique<QGuiApplication>(guiArgc, argv);
+        QImage sample(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter(&sample).drawText(0, 12, QStringLiteral("Ag"));
+    }
     decoder::LoadDecoders(mode == "any" ? -1 : mode.toInt());
     QString error;
     const bool confined = decoder::Confine(&error);

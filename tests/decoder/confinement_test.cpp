@@ -80,6 +80,24 @@ TEST_F(DecoderProcess, DecodesEveryKindAsTheImportDoes) {
               picture::CanvasImage(*picture::DecodePictureData(photo)));
 }
 
+// An SVG whose drawing holds text is drawn with its text: the decoder has the GUI's fonts,
+// loaded before it was confined.
+TEST_F(DecoderProcess, SvgTextIsDrawn) {
+    const QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+        "<rect width=\"64\" height=\"64\" fill=\"#0000ff\"/>"
+        "<text x=\"2\" y=\"50\" font-size=\"48\" fill=\"#ffffff\">W</text></svg>";
+    std::unique_ptr<decoder::Job> job = decoder::DecodeData(svg);
+    ASSERT_TRUE(job);
+    const decoder::Answer a = decoder::WaitFor(*job);
+    ASSERT_TRUE(a.picture) << a.reason.toStdString();
+    const QImage canvas = picture::CanvasImage(*a.picture);
+    int light = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) light += qRed(canvas.pixel(x, y)) > 128;
+    EXPECT_GT(light, 10);
+}
+
 // Every trial of what the confinement forbids is stopped: the decoder either fails the call or
 // is ended, and the editor gets a refusal, never a picture. Opening a FIFO nobody writes would
 // wait for good if the open were let through.
