@@ -101,6 +101,10 @@ bool Filter(QString* error) {
                      SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid),
                      SCMP_SYS(getrandom), SCMP_SYS(getrlimit), SCMP_SYS(uname)})
         rule(SCMP_ACT_ALLOW, call);
+#ifdef TSUBU_SANITIZE
+    // The sanitizers check that memory may be read by writing it into a pipe.
+    for (int call : {SCMP_SYS(pipe), SCMP_SYS(pipe2)}) rule(SCMP_ACT_ALLOW, call);
+#endif
     // Threads, but no other process.
     rule(SCMP_ACT_ALLOW, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
     rule(SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
