@@ -79,7 +79,7 @@ void Answer(const decoder::Answer& answer) {
 int main(int argc, char** argv) {
     // Never outlives the editor, not even one that ended before this line.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc != 3 || QByteArray(argv[2]) != QByteArray::number(qint64(::getppid()))) return 2;
+    if (argc != 3 || QByteArray(argv[2]) != QByteArray::number(qint64(::getppid()))) ::_exit(2);
     // Every descriptor but the standard ones and the socket is closed: nothing the editor held
     // open reaches the decoder.
     ::close_range(kSocket + 1, ~0U, 0);
