@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
+#include <algorithm>
 #include <string_view>
 
+#include "editor/tools.h"
 #include "editor/twips.h"
 
 // Where the window's controls sit, in one table. A row is one control's rectangle in one unit:
@@ -24,7 +27,7 @@ struct Row {
 inline constexpr Row kRows[] = {
     // clang-format off
     // control       unit            x     y     w     h
-    {"frmMain",      Unit::Pixels,   0,    0,  476,  502},  // at the first start, and the least
+    {"frmMain",      Unit::Pixels,   0,    0,  476,  502},  // at the first start (LeastSize)
     {"picTitle",     Unit::Pixels,   0,    0,    0,   40},  // as wide as the window
     {"imgTool",      Unit::Pixels,   8,    4,   32,   32},  // button i at x + i·w, in picTitle
     {"Image1",       Unit::Pixels,   2,    0,    0,    0},  // x: this gap after the Undo button
@@ -87,10 +90,50 @@ inline QRect Px(const Row& twips) {
     return QRect(Px(twips.x), Px(twips.y), Px(twips.w), Px(twips.h));
 }
 
+// The title strip's buttons: one per tool of the table, then Undo.
+inline constexpr int kUndoButton = int(editor::kTools.size());
+inline constexpr int kToolButtons = kUndoButton + 1;
+
 // Tool button index in picTitle; the highlight of the chosen tool sits behind it.
 inline QRect ToolButtonRect(int index) {
     constexpr Row button = PixelRow("imgTool");
     return QRect(button.x + button.w * index, button.y, button.w, button.h);
+}
+
+// The menu button (Image1) in picTitle: its twips size, just right of the Undo button, the last
+// of `toolButtons`.
+inline QRect MenuButtonRect(int toolButtons = kToolButtons) {
+    const QRect undo = ToolButtonRect(toolButtons - 1);
+    QRect rect = Px(TwipsRow("Image1"));
+    rect.moveLeft(undo.x() + undo.width() + PixelRow("Image1").x);
+    return rect;
+}
+
+// The close button (Image2) in picTitle of a window `width` wide.
+inline QRect CloseButtonRect(int width) {
+    constexpr Row close = PixelRow("Image2");
+    return QRect(QPoint(width - close.x, close.y), Px(TwipsRow("Image2")).size());
+}
+
+// The free part of the title strip between the menu and close buttons is at least this wide,
+// so that the window can always be taken by its strip.
+inline constexpr int kLeastFreeStrip = 32;
+
+// The window's size at the first start, and the least it may be: the design size, wider when
+// the tool buttons (as many as the table's tools and Undo unless told) need it to leave
+// kLeastFreeStrip between the menu and close buttons.
+inline QSize LeastSize(int toolButtons = kToolButtons) {
+    constexpr Row window = PixelRow("frmMain");
+    const int forTools =
+        MenuButtonRect(toolButtons).right() + 1 + kLeastFreeStrip + PixelRow("Image2").x;
+    return QSize(std::max(window.w, forTools), window.h);
+}
+
+// A point of the title strip that no button covers, in a window `width` wide: the middle of
+// the free part between the menu and close buttons, halfway down the strip.
+inline QPoint FreeStripPoint(int width) {
+    const int from = MenuButtonRect().right() + 1, to = CloseButtonRect(width).left();
+    return QPoint((from + to) / 2, PixelRow("picTitle").h / 2);
 }
 
 }  // namespace app::layout

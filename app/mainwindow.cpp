@@ -33,9 +33,8 @@ using editor::RGB;
 
 namespace {
 
-// One button per tool, then Undo.
-constexpr int kUndoButton = int(editor::kTools.size());
-constexpr int kToolButtons = kUndoButton + 1;
+using layout::kToolButtons;
+using layout::kUndoButton;
 
 // A canvas drag carries this type with the id of the process it began in, so that only this
 // window's canvas takes it (another copy of the program has its own drag start).
@@ -94,9 +93,8 @@ FrmMain::FrmMain(shell::Ui* ui_, QWidget* parent)
     setAutoFillBackground(true);
     BuildControls();
     // Smaller, some control would be cut off; the restored placement is kept to it as well.
-    constexpr layout::Row firstRun = layout::PixelRow("frmMain");
-    setMinimumSize(firstRun.w, firstRun.h);
-    resize(firstRun.w, firstRun.h);
+    setMinimumSize(layout::LeastSize());
+    resize(layout::LeastSize());
 }
 
 FrmMain::~FrmMain() = default;
@@ -116,10 +114,7 @@ void FrmMain::BuildControls() {
         imgTool.push_back(b);
     }
     Image1 = new ImageButton(picTitle);
-    const QRect undo = layout::ToolButtonRect(kUndoButton);
-    QRect image1 = Px(TwipsRow("Image1"));
-    image1.moveLeft(undo.x() + undo.width() + layout::PixelRow("Image1").x);
-    Image1->setGeometry(image1);
+    Image1->setGeometry(layout::MenuButtonRect());
     ShowPicture(Image1, QStringLiteral("save_off"));
     Image1->MouseMove = [this](const QMouseEvent& e) { Image1_MouseMove(e); };
     Image1->Click = [this] { Image1_Click(); };
@@ -243,13 +238,12 @@ void FrmMain::resizeEvent(QResizeEvent*) {
 void FrmMain::Form_Resize() {
     using layout::PixelRow;
     constexpr layout::Row title = PixelRow("picTitle"), edit = PixelRow("picEdit"),
-                          target = PixelRow("picTarget"), close = PixelRow("Image2"),
-                          sheet = PixelRow("PicSheet");
+                          target = PixelRow("picTarget"), sheet = PixelRow("PicSheet");
     const int w = width(), h = height();
     picTitle->setGeometry(title.x, title.y, w, title.h);
     picEdit->move(edit.x, edit.y);
     picTarget->move(picEdit->x() + picEdit->width() + target.x, target.y);
-    Image2->move(w - close.x, close.y);
+    Image2->move(layout::CloseButtonRect(w).topLeft());
     PicSheet->setGeometry(sheet.x, h - PicSheet->height() - sheet.y, w - 2 * sheet.x,
                           PicSheet->height());
     LayoutTools();

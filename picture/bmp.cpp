@@ -303,6 +303,7 @@ bool ReadRle(QIODevice& file, const BitmapLayout& layout, RowSink& sink) {
     return true;
 }
 
+// Walks an RLE8 or RLE4 stream; it is whole when it reaches its end code, or an end of line for
 // every row.
 bool WholeRle(ByteReader v, qint64 at, qint64 rows, bool rle4) {
     qint64 row = 0;

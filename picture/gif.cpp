@@ -124,8 +124,6 @@ std::optional<DeclaredSize> WholeGif(ByteReader v, QString* error) {
     }
 }
 
-// Walks an RLE8 or RLE4 stream; it is whole when it reaches its end code, or an end of line for
-
 }  // namespace
 
 std::optional<DeclaredSize> CheckWholeGif(const QByteArray& bytes, QString* error) {

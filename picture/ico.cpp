@@ -62,7 +62,9 @@ bool Better(const DirEntry& a, const DirEntry& b) {
     return a.depth > b.depth;
 }
 
-std::optional<QImage> DecodePng(ByteReader data, QString* error) {
+// An entry stored as a PNG stream. Pictures of other kinds that are PNG go through Qt's reader
+// in import.cpp, held to the import's budgets; an entry is held to an icon's side instead.
+std::optional<QImage> DecodePngEntry(ByteReader data, QString* error) {
     // The size is checked before Qt inflates anything, so a small file cannot ask for a huge image.
     if (!data.Has(0, 24) || data.U32BigEndian(12) != 0x49484452u /* "IHDR" */) {
         return Refuse(error, QStringLiteral("PNG image without a header"));
@@ -198,7 +200,7 @@ void MakeOpaque(QImage& image) {
 
 // Header, masks, palette, rows, then the transparency: the alpha channel when a 32-bit image
 // uses it, else the AND mask, else none.
-std::optional<QImage> DecodeBitmap(ByteReader data, QString* error) {
+std::optional<QImage> DecodeBitmapEntry(ByteReader data, QString* error) {
     const std::optional<BitmapHeader> h = ReadBitmapHeader(data, error);
     if (!h) return std::nullopt;
     qint64 pos = h->size;
@@ -280,7 +282,7 @@ std::optional<QImage> ReadIcon(const QByteArray& bytes, QString* error) {
         if (Better(e, *best)) best = &e;
     }
     const ByteReader data = file.Slice(best->offset, best->size);
-    return StartsWithPng(data) ? DecodePng(data, error) : DecodeBitmap(data, error);
+    return StartsWithPng(data) ? DecodePngEntry(data, error) : DecodeBitmapEntry(data, error);
 }
 
 std::optional<QImage> ReadIconFile(const QString& path, QString* error) {

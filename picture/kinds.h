@@ -9,8 +9,8 @@
 
 // The kinds of picture the import reads: one row each, whose check and readers are in the kind's
 // own file (picture/bmp.h, gif.h, ico.h, jpeg.h). The import, the fuzz target, the desktop
-// entry's MIME types (by a test) and the tests all read this table, so a new kind is its file
-// and one row here.
+// entry's and the AppStream metadata's MIME types (written from it at build time) and the tests
+// all read this table, so a new kind is its file and one row here (and its test fixture).
 namespace picture {
 
 // Every kind, in a fixed order: the fuzz inputs kept in fuzz/ pick their kind by their first

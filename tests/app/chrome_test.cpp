@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "app/layout.h"
 #include "app/titlestrip.h"
 #include "window_fixture.h"
 
@@ -16,11 +17,9 @@ class ChromeTest : public WindowTest {
         Release(target, pos);
     }
     static QString Shown(const QLabel* button) { return app::ShownPicture(button); }
-    // A point of the title strip with no button on it, between the save and close buttons
-    // (the tool buttons before them are as many as the tools).
-    QPointF FreeOnStrip() const {
-        return {(w->Image1->geometry().right() + w->Image2->geometry().left()) / 2.0, 20};
-    }
+    // A point of the title strip with no button on it, between the save and close buttons, as
+    // the layout gives it (the tool buttons before them are as many as the tools).
+    QPointF FreeOnStrip() const { return app::layout::FreeStripPoint(w->width()); }
 };
 
 // Each control's rectangle in window coordinates.
@@ -29,7 +28,7 @@ QRect InWindow(const QWidget* c, const QWidget* window) {
 }
 
 TEST_F(ChromeTest, AtTheFirstRunSizeEveryControlIsWholeAndNoneCoversAnother) {
-    ASSERT_EQ(w->size(), QSize(476, 502));
+    ASSERT_EQ(w->size(), app::layout::LeastSize());
     // Inside the 2-pixel frame line.
     const QRect inner = w->rect().adjusted(2, 2, -2, -2);
     const QRect edit = InWindow(w->picEdit, w.get());
@@ -71,15 +70,48 @@ TEST_F(ChromeTest, Image1SitsJustRightOfTheUndoButtonAtTheSameHeight) {
 }
 
 TEST_F(ChromeTest, TheLayoutFollowsTheWindowSize) {
+    constexpr app::layout::Row edit = app::layout::PixelRow("picEdit");
     w->resize(600, 560);
     EXPECT_EQ(w->picTitle->geometry(), QRect(0, 0, 600, 40));
-    EXPECT_EQ(w->picEdit->geometry(), QRect(16, 52, 386, 386));
+    EXPECT_EQ(w->picEdit->geometry(), QRect(edit.x, edit.y, 386, 386));
     EXPECT_EQ(w->picTarget->geometry(), QRect(426, 64, 32, 32));
     EXPECT_EQ(w->Image2->pos(), QPoint(600 - 34, 0));
     EXPECT_EQ(w->PicSheet->geometry(), QRect(4, 560 - 56 - 4, 600 - 8, 56));
     ASSERT_EQ(w->imgTool.size(), editor::kTools.size() + 1);
     for (int i = 0; i < int(w->imgTool.size()); ++i)
         EXPECT_EQ(w->imgTool[std::size_t(i)]->geometry(), QRect(8 + 32 * i, 4, 32, 32));
+}
+
+// The strip's free point, which the smoke tests drag the window by, is on the strip itself at the
+// least size and wider, not on a button.
+TEST_F(ChromeTest, TheLayoutsFreeStripPointIsOnNoButton) {
+    for (const int width : {app::layout::LeastSize().width(), 600, 1200}) {
+        w->resize(width, w->height());
+        const QPoint free = app::layout::FreeStripPoint(width);
+        EXPECT_EQ(w->picTitle->childAt(free), nullptr) << width;
+        EXPECT_TRUE(w->picTitle->rect().contains(free)) << width;
+    }
+}
+
+// The least width follows from the tool count: the design width while the buttons leave a
+// free strip of at least kLeastFreeStrip, and wider as tools are added, so a new tool never
+// pushes the menu button under the close button or leaves no strip to drag the window by.
+TEST(LeastSize, LeavesAFreeStripWhateverTheToolCount) {
+    namespace layout = app::layout;
+    EXPECT_EQ(layout::LeastSize(),
+              QSize(layout::PixelRow("frmMain").w, layout::PixelRow("frmMain").h))
+        << "the table's tools fit the design width";
+    int previous = 0;
+    for (int buttons = 1; buttons <= 40; ++buttons) {
+        const QSize least = layout::LeastSize(buttons);
+        const int free = layout::CloseButtonRect(least.width()).left() -
+                         (layout::MenuButtonRect(buttons).right() + 1);
+        EXPECT_GE(free, layout::kLeastFreeStrip) << buttons << " buttons";
+        EXPECT_GE(least.width(), layout::PixelRow("frmMain").w) << buttons << " buttons";
+        EXPECT_GE(least.width(), previous) << buttons << " buttons";
+        previous = least.width();
+    }
+    EXPECT_GT(layout::LeastSize(40).width(), layout::PixelRow("frmMain").w);
 }
 
 TEST_F(ChromeTest, TheFrameLineIsTwoPixelsOfButtonShadowOnEveryEdge) {

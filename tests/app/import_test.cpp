@@ -25,6 +25,7 @@
 #include "support/filebytes.h"
 #include "support/giffixture.h"
 #include "support/hostile.h"
+#include "support/kindfixture.h"
 #include "support/photo.h"
 #include "support/pictures.h"
 #include "window_fixture.h"
@@ -116,6 +117,8 @@ TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing)
         QString path;
         QString notice;
     };
+    // A kind of picture the table does not read (PNG while it reads none).
+    const picture_test::UnreadKind unread = picture_test::NotATableKind();
     const QByteArray bmp = [&] {
         QFile f(pics.filePath("start.bmp"));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -124,8 +127,9 @@ TEST_F(ImportWindowTest, RefusedAndUnreadableFilesShowTheNoticeAndChangeNothing)
     const std::vector<Case> cases = {
         {WritePicture(pics, "photo.jpeg", Solid(8, 8, 0xff00ff00), "jpg"),
          QStringLiteral("photo.jpeg ロードできません。")},
-        {WritePicture(pics, "photo.png", Solid(8, 8, 0xff00ff00), "png"),
-         QStringLiteral("photo.png ロードできません。")},
+        {WritePicture(pics, QStringLiteral("photo.") + QLatin1String(unread.extension),
+                      Solid(8, 8, 0xff00ff00), unread.format),
+         QStringLiteral("photo.%1 ロードできません。").arg(QLatin1String(unread.extension))},
         {WriteBytes(pics, "readme.txt", "hello"), QStringLiteral("readme.txt ロードできません。")},
         {pics.filePath("gone.bmp"), QStringLiteral("gone.bmp ロードできません。")},
         {WriteBytes(pics, "cut.bmp", bmp.left(bmp.size() / 2)),

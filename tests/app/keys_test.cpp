@@ -9,7 +9,7 @@
 #include "editor/undo.h"
 #include "files/location.h"
 #include "support/filebytes.h"
-#include "support/picturesamples.h"
+#include "support/kindfixture.h"
 #include "window_fixture.h"
 
 // The keys every desktop program has: each runs what the mouse runs, and redo takes an undo back.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "app/layout.h"
 #include "settings/formpos.h"
 #include "window_fixture.h"
 
@@ -23,7 +24,8 @@ TEST_F(WindowTest, StartsWithAWhiteCanvasTheGridThePencilAndBlackAndWhite) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_EQ(Pixel(x, y), RGB(255, 255, 255));
     EXPECT_EQ(w->ed.picEdit.Point(12, 5), RGB(240, 240, 240));
-    EXPECT_EQ(w->picEdit->geometry(), QRect(16, 52, 386, 386));
+    constexpr app::layout::Row edit = app::layout::PixelRow("picEdit");
+    EXPECT_EQ(w->picEdit->geometry(), QRect(edit.x, edit.y, 386, 386));
     EXPECT_EQ(w->picTarget->geometry(), QRect(426, 64, 32, 32));
     EXPECT_FALSE(w->Modified);
     EXPECT_EQ(w->ed.UndoCount, 0);
@@ -107,7 +109,9 @@ TEST_F(WindowTest, AWindowWhoseTitleStripIsOffTheScreenIsCentred) {
         ASSERT_TRUE(settings::IniWrite("Windows", "Main", stored, file));
         w = std::make_unique<app::FrmMainProbe>(&ui);
         w->Form_Load(QString());
-        EXPECT_EQ(w->geometry(), QRect(QPoint((800 - 476) / 2, (800 - 502) / 2), QSize(476, 502)));
+        const QSize least = app::layout::LeastSize();
+        EXPECT_EQ(w->geometry(),
+                  QRect(QPoint((800 - least.width()) / 2, (800 - least.height()) / 2), least));
     }
 }
 

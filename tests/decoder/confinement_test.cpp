@@ -16,7 +16,7 @@
 #include "picture/reduce.h"
 #include "support/hostile.h"
 #include "support/photo.h"
-#include "support/picturesamples.h"
+#include "support/kindfixture.h"
 #include "support/pictures.h"
 
 namespace {
@@ -55,9 +55,9 @@ class DecoderProcess : public ::testing::Test {
 // canvas gets them from the import in the editor's own process.
 TEST_F(DecoderProcess, DecodesEveryKindAsTheImportDoes) {
     const auto kinds = picture::PictureKinds();
-    for (const picture_test::PictureSample& sample : picture_test::PictureSamples()) {
-        const QString name = QStringLiteral("sample.") + QLatin1String(sample.extension);
-        const QString path = Write(name, sample.write());
+    for (const picture_test::KindFixture* sample : picture_test::KindFixtures()) {
+        const QString name = QStringLiteral("sample.") + QLatin1String(sample->extension);
+        const QString path = Write(name, sample->sample());
         const picture::PictureKind* kind = picture::FindPictureKind(name);
         ASSERT_TRUE(kind) << name.toStdString();
         const auto here = picture::DecodePictureFile(*kind, path);

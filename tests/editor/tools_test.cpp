@@ -476,10 +476,11 @@ TEST(Dither, TheColourFollowsTheCellsColumnAndRow) {
     }
 }
 
-// A tool whose cells change at every step, added as a new tool is: one row and its brush. Five
-// different cells at random in the disc of radius 2 round the pointer, in the button's colour,
+// A tool whose cells change at every step, added as a new tool is: one row and its brush; its
+// name and picture are the test's own, so that a real spray added to the table never meets it.
+// Five different cells at random in the disc of radius 2 round the pointer, in the button's colour,
 // drawn from the stroke's seed and the step alone.
-void Spray(const editor::PaintStep& s, editor::Cells& out) {
+void Scatter(const editor::PaintStep& s, editor::Cells& out) {
     std::seed_seq seeds{s.seed, std::uint32_t(s.step)};
     std::mt19937 random(seeds);
     std::vector<QPoint> chosen;
@@ -499,18 +500,18 @@ void Recorder(const editor::PaintStep& s, editor::Cells& out) {
 }
 
 // The program's table with two rows more, after the others as a new tool's would be.
-constexpr int kSpray = int(editor::kTools.size()) + 1, kRecorder = kSpray + 1;
-constexpr auto kWithSpray = [] {
+constexpr int kScatter = int(editor::kTools.size()) + 1, kRecorder = kScatter + 1;
+constexpr auto kWithTestTools = [] {
     std::array<editor::ToolInfo, editor::kTools.size() + 2> rows{};
     std::copy(editor::kTools.begin(), editor::kTools.end(), rows.begin());
-    rows[kSpray - 1] = editor::PaintTool(u"スプレー", "tool_spray", Spray);
-    rows[kRecorder - 1] = editor::PaintTool(u"記録", "tool_recorder", Recorder);
+    rows[kScatter - 1] = editor::PaintTool(u"試験用の散布", "test_only_scatter", Scatter);
+    rows[kRecorder - 1] = editor::PaintTool(u"試験用の記録", "test_only_recorder", Recorder);
     return rows;
 }();
 
 class NewPaintTools : public ToolStrokes {
   protected:
-    NewPaintTools() { tools = kWithSpray; }
+    NewPaintTools() { tools = kWithTestTools; }
 
     // The canvas pixels in colour c.
     std::set<std::pair<int, int>> PixelsOf(const IcoEditor& e, ColorValue c) const {
@@ -561,7 +562,7 @@ TEST_F(NewPaintTools, ABrushIsGivenEachStepOfTheStroke) {
 }
 
 TEST_F(NewPaintTools, ASprayIsTheSameForTheSameSeedAndNewAtEveryStep) {
-    const Stroke press{.tool = kSpray, .cells = {{10, 10}}};
+    const Stroke press{.tool = kScatter, .cells = {{10, 10}}};
     const std::set<std::pair<int, int>> disc = [] {
         std::set<std::pair<int, int>> cells;
         for (int y = 8; y <= 12; ++y)
@@ -591,7 +592,7 @@ TEST_F(NewPaintTools, ASprayIsTheSameForTheSameSeedAndNewAtEveryStep) {
     // Moves that stay in the cell are steps too: each adds cells of its own to the press's.
     ed.InitSurfaces();
     ed.stroke.nextSeed = 7;
-    Draw(Stroke{.tool = kSpray, .cells = {{10, 10}, {10, 10}, {10, 10}}});
+    Draw(Stroke{.tool = kScatter, .cells = {{10, 10}, {10, 10}, {10, 10}}});
     const std::set<std::pair<int, int>> three = PixelsOf(ed, K);
     EXPECT_TRUE(std::includes(three.begin(), three.end(), first.begin(), first.end()));
     EXPECT_GT(three.size(), 5u);
@@ -602,9 +603,9 @@ TEST_F(NewPaintTools, ASprayIsTheSameForTheSameSeedAndNewAtEveryStep) {
 // The same strokes from the same next seed paint the same, view and canvas; strokes in a row
 // take different seeds, so the same press twice sprays twice differently.
 TEST_F(NewPaintTools, SpraysAreReproducibleFromTheEditorsSeed) {
-    const std::vector<Stroke> strokes{{.tool = kSpray, .cells = {{4, 4}, {6, 5}, {9, 9}}},
-                                      {.tool = kSpray, .cells = {{20, 20}}, .left = R},
-                                      {.tool = kSpray, .cells = {{20, 20}}, .left = Y}};
+    const std::vector<Stroke> strokes{{.tool = kScatter, .cells = {{4, 4}, {6, 5}, {9, 9}}},
+                                      {.tool = kScatter, .cells = {{20, 20}}, .left = R},
+                                      {.tool = kScatter, .cells = {{20, 20}}, .left = Y}};
     const std::uint32_t seed = ed.stroke.nextSeed;
     Draw(strokes);
     const QImage canvas = ed.picTarget.Image(), view = ed.picEdit.Image();
@@ -622,7 +623,7 @@ TEST_F(NewPaintTools, SpraysAreReproducibleFromTheEditorsSeed) {
 TEST_F(NewPaintTools, ASprayStrokeIsOneSnapshot) {
     const QImage start = ed.picTarget.Image();
     editor::ResetUndo(ed);
-    Draw(Stroke{.tool = kSpray, .cells = {{3, 3}, {8, 5}, {8, 5}, {6, 11}}});
+    Draw(Stroke{.tool = kScatter, .cells = {{3, 3}, {8, 5}, {8, 5}, {6, 11}}});
     EXPECT_EQ(ed.UndoCount, 1);
     EXPECT_TRUE(modified);
     EXPECT_NE(ed.picTarget.Image(), start);

@@ -23,7 +23,7 @@
 #include "shell/fakeui.h"
 #include "support/bytenames.h"
 #include "support/filebytes.h"
-#include "support/picturesamples.h"
+#include "support/kindfixture.h"
 #include "support/qtprint.h"
 #include "support/writefaults.h"
 

@@ -4,9 +4,11 @@
 # with each other and with the application id, the manual pages format without a warning, and
 # the installed program keeps its settings in the user's configuration folder, not beside it,
 # although this prefix (unlike the one it was configured with) can be written.
-# usage: install_test.sh BUILD_DIR SOURCE_DIR APP_ID VERSION
+# The entry offers the editor for exactly the MIME types of the kinds table, as the build wrote
+# them out (MIME_LIST, one a line), and the metadata names the same.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR APP_ID VERSION MIME_LIST
 set -euo pipefail
-build=$1 source=$2 app_id=$3 version=$4
+build=$1 source=$2 app_id=$3 version=$4 mime_list=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../support/settings_place.sh"
 prefix=$(mktemp -d) home=$(mktemp -d)
@@ -37,9 +39,10 @@ passed=$((passed + 1))
 
 desktop-file-validate "$prefix/$desktop"
 grep -q '^Exec=tsubu %f$' "$prefix/$desktop" || fail "Exec line"
-for type in image/vnd.microsoft.icon image/bmp image/jpeg image/gif; do
-  grep -q "^MimeType=.*$type;" "$prefix/$desktop" || fail "$type"
-done
+[ -s "$mime_list" ] || fail "no MIME types in $mime_list"
+opens=$(sed -n 's/^MimeType=//p' "$prefix/$desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+[ "$opens" = "$(sort "$mime_list")" ] ||
+  fail "the desktop entry opens $(echo $opens), the kinds table reads $(echo $(cat "$mime_list"))"
 passed=$((passed + 1))
 
 # The metadata a software centre shows: valid by the strictest rules, about this program.

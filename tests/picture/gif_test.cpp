@@ -9,8 +9,8 @@
 #include "support/pictures.h"
 
 // GIFs read onto the canvas, and the GIF files the tests write; the import's GIF cases are also
-// in the tables of every kind (kinds_test.cpp) and in the loading onto the editor's canvas
-// (tests/files/loadimage_test.cpp).
+// in the tables of every kind (kinds_test.cpp, from the GIF fixture's row in giffixture.cpp) and
+// in the loading onto the editor's canvas (tests/files/load*_test.cpp).
 namespace {
 
 using picture_test::GifBytes;

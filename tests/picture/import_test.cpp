@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "picture/kinds.h"
-#include "support/bmpfixture.h"
 #include "support/canvas.h"
-#include "support/damagedfiles.h"
-#include "support/icofixture.h"
-#include "support/photo.h"
-#include "support/pictures.h"
+#include "support/kindfixture.h"
 #include "support/pngfixture.h"
 #include "support/qtprint.h"
 
@@ -23,28 +19,18 @@ namespace {
 
 using picture_test::BadFile;
 using picture_test::BadFiles;
-using picture_test::Bmp;
-using picture_test::Gif;
-using picture_test::Icon16;
 using picture_test::ImportTest;
 using picture_test::PngDeclaring;
-using picture_test::RleBitmap;
-using testing_support::Encoded;
-using testing_support::PhotoLike;
 
 }  // namespace
 
 // Data of a kind the table reads comes out as that kind's file does (the same reader: a JPEG
-// decoded small, an RLE bitmap through the strip reader), but always as a picture to fit.
+// decoded small, an RLE bitmap through the strip reader), but always as a picture to fit. The
+// files are each kind's fixture's.
 TEST_F(ImportTest, DataOfAKindDecodesAsItsFileDoes) {
-    const std::vector<std::pair<const char*, QByteArray>> rows{
-        {"good.jpg", Encoded(PhotoLike(400, 300), "jpg")},
-        {"good.gif", Gif()},
-        {"good.bmp", Bmp()},
-        {"rle.bmp", RleBitmap(1, QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10))},
-        {"good.ico", Icon16()},
-    };
-    for (const auto& [name, bytes] : rows) {
+    for (const BadFile& row : picture_test::DataOfEveryKind()) {
+        const char* name = row.name;
+        const QByteArray bytes = row.bytes();
         const auto fromFile = picture::DecodePictureFile(*picture::FindPictureKind(name),
                                                          dir.filePath(Write(name, bytes)));
         QString error;

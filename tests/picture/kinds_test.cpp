@@ -8,29 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "support/bmpfixture.h"
-#include "support/damagedfiles.h"
-#include "support/giffixture.h"
-#include "support/icofixture.h"
-#include "support/jpegfixture.h"
-#include "support/photo.h"
-#include "support/pictures.h"
-#include "support/picturesamples.h"
+#include "support/kindfixture.h"
 
 namespace {
 
 using picture::ImageKind;
-using picture_test::Bmp;
-using picture_test::BmpFile;
-using picture_test::Gif;
-using picture_test::GifBytes;
-using picture_test::Jpg;
-using picture_test::StrayJpg;
-using picture_test::WithFrameSize;
-using picture_test::WithoutClosingSubBlock;
-using testing_support::Noise256;
-using testing_support::PhotoLike;
-using testing_support::Solid;
 
 TEST(ImageKind, IsTheLastExtensionInLowerCase) {
     const std::pair<const char*, const char*> cases[] = {
@@ -66,102 +48,62 @@ TEST(PictureKinds, DesktopEntryNamesTheTablesMimeTypes) {
     EXPECT_EQ(table.removeDuplicates(), 0);
 }
 
-// Every kind of the table has its sample, and every sample is a whole file of a kind of the
-// table: a new kind is not done until its sample is written.
+// Every kind of the table has its fixture, and every fixture's sample is a whole file of a kind
+// of the table: a new kind is not done until its fixture is written.
 TEST(PictureKinds, EveryKindHasExactlyOneWholeSample) {
-    const auto samples = picture_test::PictureSamples();
+    const auto fixtures = picture_test::KindFixtures();
     for (const picture::PictureKind& kind : picture::PictureKinds()) {
-        const auto rows = std::count_if(samples.begin(), samples.end(), [&](const auto& sample) {
-            return std::string_view(sample.extension) == kind.extension;
+        const auto rows = std::count_if(fixtures.begin(), fixtures.end(), [&](const auto* fixture) {
+            return std::string_view(fixture->extension) == kind.extension;
         });
         EXPECT_EQ(rows, 1) << kind.extension;
     }
-    for (const picture_test::PictureSample& sample : samples) {
-        const QString extension = QString::fromLatin1(sample.extension);
+    for (const picture_test::KindFixture* fixture : fixtures) {
+        const QString extension = QString::fromLatin1(fixture->extension);
         EXPECT_NE(picture::FindPictureKind(QStringLiteral("a.") + extension), nullptr)
-            << "a sample of no kind: " << sample.extension;
-        EXPECT_TRUE(picture::CheckWholePicture(extension, sample.write()).has_value())
-            << sample.extension;
+            << "a sample of no kind: " << fixture->extension;
+        EXPECT_TRUE(picture::CheckWholePicture(extension, fixture->sample()).has_value())
+            << fixture->extension;
     }
 }
 
 // ---- The completeness check ------------------------------------------------------------------
 
 // Every cut of a picture file is noticed, wherever it falls, up to what a whole picture may
-// lack: a GIF's trailer and the empty sub-block that closes its image data.
+// lack: a GIF's trailer and the empty sub-block that closes its image data. Each kind's cases
+// come from its fixture.
 TEST(PictureCheck, EveryCutIsNoticed) {
-    struct Kind {
-        const char* name;
-        const char* kind;
-        QByteArray bytes;
-        qsizetype mayLack;  // bytes at the end that may be cut off
-    };
-    const QByteArray noise = GifBytes(Noise256(100, 100));
-    const QByteArray unclosed = WithoutClosingSubBlock(noise);
-    const Kind kinds[] = {
-        {.name = "jpg", .kind = "jpg", .bytes = Jpg(), .mayLack = 0},
-        {.name = "jpg, stray bytes", .kind = "jpg", .bytes = StrayJpg(), .mayLack = 0},
-        {.name = "gif", .kind = "gif", .bytes = Gif(), .mayLack = 2},
-        {.name = "gif, table restarts", .kind = "gif", .bytes = noise, .mayLack = 2},
-        {.name = "gif, unclosed", .kind = "gif", .bytes = unclosed, .mayLack = 1},
-        {.name = "bmp", .kind = "bmp", .bytes = Bmp(), .mayLack = 0},
-        {.name = "bmp, top-down V5",
-         .kind = "bmp",
-         .bytes = BmpFile(PhotoLike(40, 30), 24, 124, true),
-         .mayLack = 0},
-    };
-    for (const Kind& k : kinds) {
-        const QString kind = QString::fromLatin1(k.kind);
-        ASSERT_TRUE(picture::CheckWholePicture(kind, k.bytes).has_value()) << k.name;
-        for (qsizetype keep = 0; keep < k.bytes.size(); ++keep) {
-            QString error;
-            const bool whole =
-                picture::CheckWholePicture(kind, k.bytes.left(keep), &error).has_value();
-            ASSERT_EQ(whole, keep >= k.bytes.size() - k.mayLack) << k.name << " cut to " << keep;
-            ASSERT_EQ(error.isEmpty(), whole) << k.name << " cut to " << keep;
+    for (const picture::PictureKind& row : picture::PictureKinds()) {
+        const picture_test::KindFixture* fixture = picture_test::FixtureOf(row.extension);
+        ASSERT_NE(fixture, nullptr) << row.extension;
+        const QString kind = QString::fromLatin1(row.extension);
+        for (const picture_test::CutCase& k : fixture->cuts) {
+            const QByteArray bytes = k.bytes();
+            ASSERT_TRUE(picture::CheckWholePicture(kind, bytes).has_value()) << k.name;
+            for (qsizetype keep = 0; keep < bytes.size(); ++keep) {
+                QString error;
+                const bool whole =
+                    picture::CheckWholePicture(kind, bytes.left(keep), &error).has_value();
+                ASSERT_EQ(whole, keep >= bytes.size() - k.mayLack) << k.name << " cut to " << keep;
+                ASSERT_EQ(error.isEmpty(), whole) << k.name << " cut to " << keep;
+            }
         }
     }
 }
 
-// The declared size, which the pixel budget is checked against, from each kind's headers.
+// The declared size, which the pixel budget is checked against, from each kind's headers; the
+// cases from each kind's fixture.
 TEST(PictureCheck, DeclaredSize) {
-    struct Row {
-        const char* name;
-        const char* kind;
-        QByteArray (*bytes)();
-        qint64 width, height;
-    };
-    const Row rows[] = {
-        {.name = "jpg", .kind = "jpg", .bytes = [] { return Jpg(); }, .width = 64, .height = 48},
-        {.name = "jpg frame",
-         .kind = "jpg",
-         .bytes = [] { return WithFrameSize(Jpg(), 30000, 20000); },
-         .width = 30000,
-         .height = 20000},
-        {.name = "gif", .kind = "gif", .bytes = [] { return Gif(); }, .width = 40, .height = 30},
-        {.name = "gif image beyond its screen",
-         .kind = "gif",
-         .bytes =
-             [] {
-                 QByteArray gif = GifBytes(Solid(100, 50, 0xff102030u));
-                 picture_test::Put16(gif, 6, 10);  // the logical screen, smaller than the image
-                 picture_test::Put16(gif, 8, 10);
-                 return gif;
-             },
-         .width = 100,
-         .height = 50},
-        {.name = "bmp", .kind = "bmp", .bytes = [] { return Bmp(); }, .width = 40, .height = 30},
-        {.name = "bmp top-down",
-         .kind = "bmp",
-         .bytes = [] { return BmpFile(PhotoLike(40, 30), 24, 40, true); },
-         .width = 40,
-         .height = 30},
-    };
-    for (const Row& row : rows) {
-        const auto size = picture::CheckWholePicture(QString::fromLatin1(row.kind), row.bytes());
-        ASSERT_TRUE(size.has_value()) << row.name;
-        EXPECT_EQ(size->width, row.width) << row.name;
-        EXPECT_EQ(size->height, row.height) << row.name;
+    for (const picture::PictureKind& kind : picture::PictureKinds()) {
+        const picture_test::KindFixture* fixture = picture_test::FixtureOf(kind.extension);
+        ASSERT_NE(fixture, nullptr) << kind.extension;
+        for (const picture_test::DeclaredCase& row : fixture->declared) {
+            const auto size =
+                picture::CheckWholePicture(QString::fromLatin1(kind.extension), row.bytes());
+            ASSERT_TRUE(size.has_value()) << row.name;
+            EXPECT_EQ(size->width, row.width) << row.name;
+            EXPECT_EQ(size->height, row.height) << row.name;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 import struct
 import sys
 
+from layout import free_strip_x, title_height
+
 
 def read_xwd(path):
     data = open(path, "rb").read()
@@ -43,7 +45,8 @@ def check_first_frame(width, rgb, expect):
         expect(x, y, WHITE, "canvas")
     expect(424, 80, BACK, "window background left of the canvas")
     expect(459, 80, BACK, "window background right of the canvas")
-    expect(width - 60, 20, (0, 128, 128), "title strip between the menu and close buttons")
+    expect(free_strip_x(width), title_height() // 2, (0, 128, 128),
+           "title strip between the menu and close buttons")
     expect(9, 5, (0, 160, 160), "highlight behind the pencil button")
     return "first frame"
 

@@ -11,6 +11,8 @@ import struct
 import sys
 import zlib
 
+from layout import free_strip_x, layout, title_height
+
 
 def read_png(path):
     """(width, height, rgb(x, y)) for an 8-bit RGB or RGBA, non-interlaced PNG."""
@@ -93,7 +95,8 @@ def main():
         sys.exit("FAIL: no window on the screenshot")
     left, top, right, bottom = box
     ww, wh = right - left + 1, bottom - top + 1
-    if ww < 470 or wh < 500:
+    least = layout()
+    if ww < least["least_width"] - 6 or wh < least["least_height"] - 2:
         sys.exit(f"FAIL: the window is {ww}x{wh}, smaller than its layout")
     failures = []
 
@@ -114,7 +117,8 @@ def main():
         expect(x, y, white, "canvas")
     expect(424, 80, back, "window background left of the canvas")
     expect(459, 80, back, "window background right of the canvas")
-    expect(ww - 60, 20, (0, 128, 128), "title strip between the menu and close buttons")
+    expect(free_strip_x(ww), title_height() // 2, (0, 128, 128),
+           "title strip between the menu and close buttons")
     if failures:
         print("FAIL:\n  " + "\n  ".join(failures))
         sys.exit(1)

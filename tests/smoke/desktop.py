@@ -18,9 +18,11 @@ import subprocess
 import sys
 import time
 
+from layout import free_strip_x, title_height
+
 VIEW = (17, 53)  # the edit view's drawing area in the window: cell (c, r) at 12c, 12r
 CANVAS = (426, 64)  # the actual-size picture
-TITLE_HEIGHT = 40
+TITLE_HEIGHT = title_height()
 WHITE, BLACK, TEAL = (255, 255, 255), (0, 0, 0), (0, 128, 128)
 
 
@@ -270,7 +272,8 @@ def check_all(g, name, slack=4):
     # are the strip's own.
     pic = g.settled_picture()
     right, strip_y = rect["x"] + rect["width"] - 1, rect["y"] + TITLE_HEIGHT // 2
-    outer = {pic.rgb(right - 60, rect["y"]), pic.rgb(rect["x"], strip_y), pic.rgb(right, strip_y)}
+    free_x = rect["x"] + free_strip_x(rect["width"])
+    outer = {pic.rgb(free_x, rect["y"]), pic.rgb(rect["x"], strip_y), pic.rgb(right, strip_y)}
     if outer != {TEAL}:
         fail(f"the window at {rect} has a frame of the desktop's: {outer} around its title strip")
     passed = 0
@@ -298,7 +301,7 @@ def check_all(g, name, slack=4):
 
     # The empty part of the title strip, between the menu button and the close button.
     dx, dy = -150, 120
-    grab = (rect["x"] + rect["width"] - 60, rect["y"] + TITLE_HEIGHT // 2)
+    grab = (rect["x"] + free_strip_x(rect["width"]), rect["y"] + TITLE_HEIGHT // 2)
     g.drag(grab, (grab[0] + dx, grab[1] + dy))
     want = dict(rect, x=rect["x"] + dx, y=rect["y"] + dy)
     moved = expect(f"the title strip dragged by ({dx},{dy}) to move the window to {want}",
@@ -313,7 +316,8 @@ def check_all(g, name, slack=4):
     resized = expect(f"the right edge dragged by {wider} to widen the window to {want}",
                      g.window_rect, lambda seen: near(seen, want, slack, ("width",)))
     # Laid out again for its new width: the strip reaches the new right side.
-    strip = g.settled_picture().rgb(resized["x"] + resized["width"] - 60, resized["y"] + 20)
+    strip = g.settled_picture().rgb(resized["x"] + free_strip_x(resized["width"]),
+                                    resized["y"] + TITLE_HEIGHT // 2)
     if strip != TEAL:
         fail(f"the title strip near the new right side is {strip}, want {TEAL}")
     passed += 1

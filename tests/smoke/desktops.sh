@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$binary" "$work/tsubu"
 # its decoder beside it, where the editor looks
 cp "$(dirname "$binary")/tsubu-decode" "$work/"
-cp "$here/desktop.py" "$here/${compositor}_input.py" "$work/"
+cp "$here/desktop.py" "$here/${compositor}_input.py" "$here/layout.py" "$TSUBU_LAYOUT" "$work/"
 
 . "$here/../support/testuser.sh"
 as_test_user "$work"

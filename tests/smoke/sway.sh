@@ -16,7 +16,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$binary" "$work/tsubu"
 # its decoder beside it, where the editor looks
 cp "$(dirname "$binary")/tsubu-decode" "$work/"
-cp "$here/sway_input.py" "$here/rfb.py" "$here/desktop.py" "$work/"
+cp "$here/sway_input.py" "$here/rfb.py" "$here/desktop.py" "$here/layout.py" "$TSUBU_LAYOUT" \
+  "$work/"
 
 . "$here/../support/testuser.sh"
 as_test_user "$work"

@@ -22,8 +22,9 @@ ALLOWED = {
     "picture": set(),
     "editor": set(),
     "shell": set(),
-    # Only the build-time prerenderer: the tool table says which button pictures to draw.
-    "resources": {"editor"},
+    # Only the build-time programs: the tool table says which button pictures the prerenderer
+    # draws, the kinds table which MIME types the desktop entry and the metadata name.
+    "resources": {"editor", "picture"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

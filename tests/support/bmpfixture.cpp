@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "support/icofixture.h"
+#include "support/kindfixture.h"
+#include "support/photo.h"
+#include "support/pictures.h"
 
 namespace picture_test {
 
@@ -206,6 +209,71 @@ QByteArray RleBitmap(int compression, const QByteArray& stream) {
     b += stream;
     Put32(b, 2, quint32(b.size()));
     return b;
+}
+
+}  // namespace picture_test
+
+// ---- The bitmap kind's row (kindfixture.h) ----------------------------------------------------
+
+namespace picture_test {
+
+QByteArray Bmp() {
+    return testing_support::Encoded(testing_support::PhotoLike(40, 30), "bmp");
+}
+
+const KindFixture& BmpKind() {
+    using testing_support::Encoded;
+    using testing_support::PhotoLike;
+    using testing_support::Solid;
+    static const KindFixture row{
+        .extension = "bmp",
+        .sample = [] { return Encoded(SamplePicture(), "bmp"); },
+        .whole = Bmp,
+        .damaged =
+            {
+                {"missing.bmp", nullptr},
+                {"half.bmp", [] { return Bmp().left(Bmp().size() / 2); }},
+                {"one_short.bmp", [] { return Bmp().left(Bmp().size() - 1); }},
+                {"bad_offset.bmp",
+                 [] { return Bmp().replace(10, 4, QByteArray("\xff\xff\xff\x00", 4)); }},
+                {"png_inside.bmp", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
+            },
+        .cuts = {{.name = "bmp", .bytes = Bmp, .mayLack = 0},
+                 {.name = "bmp, top-down V5",
+                  .bytes = [] { return BmpFile(PhotoLike(40, 30), 24, 124, true); },
+                  .mayLack = 0}},
+        .declared = {{.name = "bmp", .bytes = Bmp, .width = 40, .height = 30},
+                     {.name = "bmp top-down",
+                      .bytes = [] { return BmpFile(PhotoLike(40, 30), 24, 40, true); },
+                      .width = 40,
+                      .height = 30}},
+        .budgets =
+            {
+                {.name = "bmp_at",
+                 .file = "a.bmp",
+                 .bytes = [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); },
+                 .budget = 10000,
+                 .loads = true},
+                {.name = "bmp_over",
+                 .file = "a.bmp",
+                 .bytes = [] { return Encoded(Solid(100, 100, 0xff20a040u), "bmp"); },
+                 .budget = 9999,
+                 .loads = false},
+                {.name = "bmp_top_down_over",
+                 .file = "a.bmp",
+                 .bytes = [] { return BmpFile(Solid(100, 100, 0xff20a040u), 24, 40, true); },
+                 .budget = 9999,
+                 .loads = false},
+            },
+        // An RLE bitmap too, which the strip reader reads.
+        .data = {{"good.bmp", Bmp},
+                 {"rle.bmp",
+                  [] {
+                      return RleBitmap(1,
+                                       QByteArray("\x04\x01\x00\x02\x05\x0a\x03\x01\x00\x01", 10));
+                  }}},
+    };
+    return row;
 }
 
 }  // namespace picture_test

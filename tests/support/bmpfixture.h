@@ -34,6 +34,10 @@ QByteArray BmpFile(const QImage& picture, const BmpStorage& storage);
 // indices in short runs and noise, so that RLE uses both its run and its literal codes.
 QImage TestPicture(int width, int height, int bits);
 
+// A whole bitmap of a photo-like 40x30 picture, as Qt writes it, which the damaged bitmaps are
+// cut from.
+QByteArray Bmp();
+
 // A 32x32 8- or 4-bit bitmap (compression 1 or 2) whose pixels are the RLE stream given, bottom
 // row first; palette colour 0 is a green, colour 1 a red.
 QByteArray RleBitmap(int compression, const QByteArray& stream);

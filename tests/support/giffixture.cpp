@@ -7,6 +7,11 @@
 #include <map>
 #include <utility>
 
+#include "support/icofixture.h"
+#include "support/kindfixture.h"
+#include "support/photo.h"
+#include "support/pictures.h"
+
 namespace picture_test {
 
 namespace {
@@ -145,6 +150,84 @@ QByteArray OneColourGif(int width, int height, QRgb colour) {
 QByteArray WithoutClosingSubBlock(const QByteArray& gif) {
     EXPECT_TRUE(gif.endsWith(QByteArray("\x00;", 2)));
     return gif.left(gif.size() - 2) + ';';
+}
+
+}  // namespace picture_test
+
+// ---- The GIF kind's row (kindfixture.h) -------------------------------------------------------
+
+namespace picture_test {
+
+QByteArray Gif() {
+    return GifBytes(testing_support::PhotoLike(40, 30));
+}
+
+const KindFixture& GifKind() {
+    using testing_support::Solid;
+    // Its image overflows its screen, 10x10: the image's size is what it declares.
+    const auto beyondScreen = [] {
+        QByteArray gif = GifBytes(Solid(100, 50, 0xff102030u));
+        Put16(gif, 6, 10);  // the logical screen, smaller than the image
+        Put16(gif, 8, 10);
+        return gif;
+    };
+    static const KindFixture row{
+        .extension = "gif",
+        .sample = [] { return GifBytes(SamplePicture()); },
+        .whole = Gif,
+        .damaged =
+            {
+                {"half.gif", [] { return Gif().left(Gif().size() / 2); }},
+                // The closing sub-block and trailer may be missing, but not the data before them.
+                {"short_data.gif", [] { return Gif().left(Gif().size() - 3); }},
+                {"bad_block.gif", [] { return Gif().replace(13 + 768, 1, QByteArray("X")); }},
+                {"bad_code_size.gif",
+                 [] { return Gif().replace(13 + 768 + 10, 1, QByteArray("\x0f")); }},
+                {"text.gif", [] { return QByteArray("GIF is what this is not"); }},
+            },
+        .cuts = {{.name = "gif", .bytes = Gif, .mayLack = 2},
+                 {.name = "gif, table restarts",
+                  .bytes = [] { return GifBytes(testing_support::Noise256(100, 100)); },
+                  .mayLack = 2},
+                 {.name = "gif, unclosed",
+                  .bytes =
+                      [] {
+                          return WithoutClosingSubBlock(
+                              GifBytes(testing_support::Noise256(100, 100)));
+                      },
+                  .mayLack = 1}},
+        .declared = {{.name = "gif", .bytes = Gif, .width = 40, .height = 30},
+                     {.name = "gif image beyond its screen",
+                      .bytes = beyondScreen,
+                      .width = 100,
+                      .height = 50}},
+        .budgets =
+            {
+                {.name = "gif_at",
+                 .file = "a.gif",
+                 .bytes = [] { return GifBytes(Solid(100, 100, 0xff20a040u)); },
+                 .budget = 10000,
+                 .loads = true},
+                {.name = "gif_over",
+                 .file = "a.gif",
+                 .bytes = [] { return GifBytes(Solid(100, 100, 0xff20a040u)); },
+                 .budget = 9999,
+                 .loads = false},
+                {.name = "gif_image_beyond_screen_over",
+                 .file = "a.gif",
+                 .bytes =
+                     [] {
+                         QByteArray gif = GifBytes(Solid(100, 100, 0xff20a040u));
+                         Put16(gif, 6, 10);  // a 10x10 screen, which the image overflows
+                         Put16(gif, 8, 10);
+                         return gif;
+                     },
+                 .budget = 9999,
+                 .loads = false},
+            },
+        .data = {{"good.gif", Gif}},
+    };
+    return row;
 }
 
 }  // namespace picture_test

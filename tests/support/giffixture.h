@@ -20,6 +20,9 @@ QByteArray GifBytes(const QImage& picture);
 // A GIF of one colour, of any size, written in a moment.
 QByteArray OneColourGif(int width, int height, QRgb colour);
 
+// A whole GIF of a photo-like 40x30 picture, which the damaged GIFs are cut from.
+QByteArray Gif();
+
 // A GIF whose image data runs into the trailer, without the empty sub-block that should close
 // it.
 QByteArray WithoutClosingSubBlock(const QByteArray& gif);

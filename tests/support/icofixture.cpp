@@ -4,6 +4,9 @@
 #include <QString>
 #include <stdexcept>
 
+#include "support/kindfixture.h"
+#include "support/pictures.h"
+
 namespace picture_test {
 
 namespace {
@@ -233,6 +236,38 @@ QImage KeyedCanvas(const Art& art) {
         }
     }
     return image;
+}
+
+}  // namespace picture_test
+
+// ---- The icon kind's row (kindfixture.h) ------------------------------------------------------
+
+namespace picture_test {
+
+const KindFixture& IcoKind() {
+    static const KindFixture row{
+        .extension = "ico",
+        .sample = Icon16,
+        .whole = Icon16,
+        .damaged =
+            {
+                {"half.ico", [] { return Icon16().left(Icon16().size() / 2); }},
+                {"one_short.ico", [] { return Icon16().left(Icon16().size() - 1); }},
+                // The entry's data offset points past the end.
+                {"bad_offset.ico",
+                 [] { return Icon16().replace(18, 4, QByteArray("\x00\x00\x01\x00", 4)); }},
+                {"not_an_icon.ico",
+                 [] {
+                     return testing_support::Encoded(testing_support::Solid(8, 8, 0xff00ff00u),
+                                                     "bmp");
+                 }},
+            },
+        .cuts = {},
+        .declared = {},
+        .budgets = {},
+        .data = {{"good.ico", Icon16}},
+    };
+    return row;
 }
 
 }  // namespace picture_test

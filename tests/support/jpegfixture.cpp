@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "picture/import.h"
+#include "support/kindfixture.h"
+#include "support/photo.h"
+#include "support/pictures.h"
+
 extern "C" {
 #include <jpeglib.h>
 }
@@ -109,6 +114,108 @@ QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc) {
     segment += char((body.size() + 2) & 0xff);
     const int app0 = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
     return jpeg.left(app0) + segment + body + jpeg.mid(app0);
+}
+
+}  // namespace picture_test
+
+// ---- The JPEG kind's row (kindfixture.h) ------------------------------------------------------
+
+namespace picture_test {
+
+QByteArray Jpg() {
+    return testing_support::Encoded(testing_support::PhotoLike(64, 48), "jpg");
+}
+
+QByteArray StrayJpg() {
+    QByteArray bytes = Jpg();
+    const int app0 = 4 + (quint8(bytes[4]) << 8 | quint8(bytes[5]));
+    return bytes.insert(app0, QByteArray("\x00\x12stray\xff\x00\x34", 10));
+}
+
+const KindFixture& JpegKind() {
+    using testing_support::Encoded;
+    using testing_support::PhotoLike;
+    using testing_support::Solid;
+    const auto small = [] { return JpegBytes(Solid(16, 16, 0xff20a040u), false); };
+    const auto smallProgressive = [] { return JpegBytes(Solid(16, 16, 0xff20a040u), true); };
+    const qint64 budget = picture::kPixelBudget;
+    // The largest square within the pixel budget, and the side one more.
+    const int side = testing_support::LargestSquareSide(budget);
+    static const KindFixture row{
+        .extension = "jpg",
+        .sample = [] { return Encoded(SamplePicture(), "jpg"); },
+        .whole = Jpg,
+        .damaged =
+            {
+                {"empty.jpg", [] { return QByteArray(); }},
+                {"half.jpg", [] { return Jpg().left(Jpg().size() / 2); }},
+                {"no_end.jpg", [] { return Jpg().left(Jpg().size() - 2); }},
+                {"headers_only.jpg", [] { return Jpg().left(300); }},
+                // A segment length that runs past the end of the file.
+                {"bad_segment.jpg", [] { return Jpg().replace(4, 2, QByteArray("\xff\xf0", 2)); }},
+                {"png_inside.jpg", [] { return Encoded(Solid(8, 8, 0xff00ff00u), "png"); }},
+            },
+        .cuts = {{.name = "jpg", .bytes = Jpg, .mayLack = 0},
+                 {.name = "jpg, stray bytes", .bytes = StrayJpg, .mayLack = 0}},
+        .declared = {{.name = "jpg", .bytes = Jpg, .width = 64, .height = 48},
+                     {.name = "jpg frame",
+                      .bytes = [] { return WithFrameSize(Jpg(), 30000, 20000); },
+                      .width = 30000,
+                      .height = 20000}},
+        // A picture may declare at most the budget's pixels, whatever the file holds. These rows
+        // patch the frame size of a small file: the decoder would size its buffers by it (for a
+        // progressive one, gigabytes), while a baseline one of 12000x12000 is decoded scaled down.
+        .budgets =
+            {
+                {.name = "jpg_8000x8000",
+                 .file = "a.jpg",
+                 .bytes = [=] { return WithFrameSize(small(), 8000, 8000); },
+                 .budget = budget,
+                 .loads = true},
+                {.name = "jpg_largest_square_within",
+                 .file = "a.jpg",
+                 .bytes = [=] { return WithFrameSize(small(), side, side); },
+                 .budget = budget,
+                 .loads = true},
+                {.name = "jpg_next_square_over",
+                 .file = "a.jpg",
+                 .bytes = [=] { return WithFrameSize(small(), side + 1, side + 1); },
+                 .budget = budget,
+                 .loads = false},
+                {.name = "jpg_wide_within",
+                 .file = "a.jpg",
+                 .bytes = [=] { return WithFrameSize(small(), 65000, int(budget / 65000)); },
+                 .budget = budget,
+                 .loads = true},
+                {.name = "jpg_wide_over",
+                 .file = "a.jpg",
+                 .bytes = [=] { return WithFrameSize(small(), 65000, int(budget / 65000) + 1); },
+                 .budget = budget,
+                 .loads = false},
+                {.name = "progressive_30000x30000",
+                 .file = "a.jpg",
+                 .bytes = [=] { return WithFrameSize(smallProgressive(), 30000, 30000); },
+                 .budget = budget,
+                 .loads = false},
+                {.name = "progressive_photo",
+                 .file = "a.jpg",
+                 .bytes = [] { return JpegBytes(PhotoLike(600, 400), true); },
+                 .budget = budget,
+                 .loads = true},
+                {.name = "jpg_at",
+                 .file = "a.jpg",
+                 .bytes = [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); },
+                 .budget = 10000,
+                 .loads = true},
+                {.name = "jpg_over",
+                 .file = "a.jpg",
+                 .bytes = [] { return JpegBytes(Solid(100, 100, 0xff20a040u), false); },
+                 .budget = 9999,
+                 .loads = false},
+            },
+        .data = {{"good.jpg", [] { return Encoded(PhotoLike(400, 300), "jpg"); }}},
+    };
+    return row;
 }
 
 }  // namespace picture_test

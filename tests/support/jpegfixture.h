@@ -33,4 +33,10 @@ QByteArray WithOrientation(const QByteArray& jpeg, int orientation);
 // and phones write it.
 QByteArray WithProfile(const QByteArray& jpeg, const QByteArray& icc);
 
+// A whole JPEG of a photo-like 64x48 picture, which the damaged JPEGs are cut from.
+QByteArray Jpg();
+
+// Jpg() with bytes that are no marker between two of its segments (after the first, APP0).
+QByteArray StrayJpg();
+
 }  // namespace picture_test
