@@ -86,28 +86,6 @@ void Kill(Process& p) {
     p = Process{};
 }
 
-// Sends the request with the descriptor beside it.
-bool Send(const Process& p, const Request& request, int fd) {
-    const QByteArray bytes = EncodeRequest(request);
-    const quint32 length = quint32(bytes.size());
-    QByteArray message(reinterpret_cast<const char*>(&length), sizeof length);
-    message += bytes;
-    iovec data{const_cast<char*>(message.constData()), std::size_t(message.size())};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header{};
-    header.msg_iov = &data;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    cmsghdr* rights = CMSG_FIRSTHDR(&header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
-    // A decoder that ended must not end the editor by SIGPIPE.
-    return ::sendmsg(p.socket, &header, MSG_NOSIGNAL) == message.size();
-}
-
 Process& Spare() {
     static Process spare;
     return spare;
@@ -123,7 +101,7 @@ std::optional<Process> TakeDecoder(QString* error) {
 }
 
 std::unique_ptr<Job> Begin(Process p, const Request& request, int fd, QString* error) {
-    if (!Send(p, request, fd)) {
+    if (!SendRequest(p.socket, request, fd)) {
         if (error) *error = Errno("cannot reach the decoder");
         Kill(p);
         return nullptr;

@@ -1,6 +1,11 @@
 #include "decoder/protocol.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDataStream>
+#include <cerrno>
+#include <cstring>
 #include <QIODevice>
 
 #include "picture/reduce.h"
@@ -12,6 +17,21 @@ namespace {
 constexpr quint32 kRequestMagic = 0x74737251;  // "tsrQ"
 constexpr quint32 kAnswerMagic = 0x74737241;   // "tsrA"
 constexpr int kMaxIconSide = 256;
+constexpr quint32 kMaxRequestBytes = 64 * 1024;
+
+// Room for the one descriptor a request carries.
+struct Rights {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+};
+
+msghdr Header(iovec* data, Rights* rights) {
+    msghdr header{};
+    header.msg_iov = data;
+    header.msg_iovlen = 1;
+    header.msg_control = rights->control;
+    header.msg_controllen = sizeof rights->control;
+    return header;
+}
 
 // The 32-bit formats the fit and the icon reader put out, sent as they are so that the canvas
 // gets the very pixels an import in the editor's own process would give.
@@ -43,6 +63,47 @@ std::optional<Request> DecodeRequest(const QByteArray& bytes) {
     if (trial < qint32(Trial::None) || trial > qint32(Trial::Allocate)) return std::nullopt;
     request.trial = Trial(trial);
     return request;
+}
+
+bool SendRequest(int socket, const Request& request, int fd) {
+    const QByteArray bytes = EncodeRequest(request);
+    const quint32 length = quint32(bytes.size());
+    QByteArray message(reinterpret_cast<const char*>(&length), sizeof length);
+    message += bytes;
+    iovec data{const_cast<char*>(message.constData()), std::size_t(message.size())};
+    Rights rights;
+    msghdr header = Header(&data, &rights);
+    cmsghdr* descriptor = CMSG_FIRSTHDR(&header);
+    descriptor->cmsg_level = SOL_SOCKET;
+    descriptor->cmsg_type = SCM_RIGHTS;
+    descriptor->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(descriptor), &fd, sizeof fd);
+    return ::sendmsg(socket, &header, MSG_NOSIGNAL) == message.size();
+}
+
+std::optional<Request> ReceiveRequest(int socket, int* fd) {
+    quint32 length = 0;
+    iovec data{&length, sizeof length};
+    Rights rights;
+    msghdr header = Header(&data, &rights);
+    ssize_t n;
+    do {
+        n = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+    } while (n < 0 && errno == EINTR);
+    const cmsghdr* descriptor = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr;
+    if (!descriptor || descriptor->cmsg_level != SOL_SOCKET ||
+        descriptor->cmsg_type != SCM_RIGHTS || descriptor->cmsg_len != CMSG_LEN(sizeof(int)))
+        return std::nullopt;
+    std::memcpy(fd, CMSG_DATA(descriptor), sizeof(int));
+    if (n != sizeof length || length > kMaxRequestBytes) return std::nullopt;
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t got = ::read(socket, bytes.data() + at, std::size_t(bytes.size() - at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        at += got;
+    }
+    return DecodeRequest(bytes);
 }
 
 QByteArray EncodeAnswer(const Answer& answer) {

@@ -39,6 +39,13 @@ struct Request {
 QByteArray EncodeRequest(const Request& request);
 std::optional<Request> DecodeRequest(const QByteArray& bytes);
 
+// A request on a stream socket: its length, with the descriptor beside it (SCM_RIGHTS), then the
+// request. Sending never raises SIGPIPE (a decoder that ended must not end the editor).
+bool SendRequest(int socket, const Request& request, int fd);
+// The request, and the descriptor that came with it (close-on-exec) in *fd; nothing for anything
+// else, a request over 64 KiB among it.
+std::optional<Request> ReceiveRequest(int socket, int* fd);
+
 // What comes back: the picture as the canvas places it (files::PlaceImage), or why not.
 struct Answer {
     std::optional<picture::ImportedPicture> picture;

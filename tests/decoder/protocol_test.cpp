@@ -1,5 +1,10 @@
 #include "decoder/protocol.h"
 
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDataStream>
@@ -93,4 +98,31 @@ TEST(DecoderProtocol, RequestsRoundTripAndOthersAreRefused) {
     EXPECT_EQ(read->trialPath, r.trialPath);
     EXPECT_FALSE(decoder::DecodeRequest(QByteArray("nonsense")));
     EXPECT_FALSE(decoder::DecodeRequest({}));
+}
+
+// A request crosses a socket with its descriptor beside it: the decoder gets the very file the
+// editor opened. Bytes without a descriptor, or a length past any request, are nothing.
+TEST(DecoderProtocol, RequestsCarryTheirDescriptor) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    decoder::Request sent;
+    sent.kind = 1;
+    ASSERT_TRUE(decoder::SendRequest(pair[0], sent, file));
+    int got = -1;
+    const std::optional<decoder::Request> received = decoder::ReceiveRequest(pair[1], &got);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->kind, 1);
+    struct stat a, b;
+    ASSERT_EQ(::fstat(file, &a), 0);
+    ASSERT_EQ(::fstat(got, &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_dev, b.st_dev);
+    ::close(got);
+
+    const quint32 tooLong = 1u << 20;
+    ASSERT_EQ(::write(pair[0], &tooLong, sizeof tooLong), ssize_t(sizeof tooLong));
+    EXPECT_FALSE(decoder::ReceiveRequest(pair[1], &got));
+    for (int fd : {file, pair[0], pair[1]}) ::close(fd);
 }
