@@ -197,10 +197,7 @@ std::optional<ImportedPicture> DecodeByQt(const QByteArray& bytes, QString* erro
     return picture;
 }
 
-}  // namespace
-
-namespace {
-
+// A file of `kind`, opened: read in strips when its kind's strip reader takes it, else whole.
 std::optional<ImportedPicture> DecodeOpenFile(const PictureKind& kind, PictureFile& file,
                                               qint64 size, QString* error, qint64 pixelBudget) {
     if (kind.stream) {
